@@ -1,0 +1,37 @@
+// INIcls: reader and writer of Windows initialisation files (the settings file
+// VOZevada.ini), with the results of the Windows private-profile functions:
+// missing files, sections and keys read as empty, section and key names match
+// without regard to letter case, values are at most 254 characters.
+//
+// Each operation opens the file anew. A write changes only the lines of the
+// section concerned: every other line keeps its exact bytes, the file keeps
+// its encoding (UTF-8 or Windows-1252) and its line ends (CR LF or LF), and
+// the new content replaces the old one atomically (temporary file, rename),
+// so an interrupted save leaves the old file intact.
+#pragma once
+
+#include "app/OneBasedList.h"
+
+#include <QString>
+
+class INIcls {
+public:
+    /// Writes Key=Value into the section, creating file, section or key.
+    void SetVal(const QString& Path, const QString& Sect, const QString& Key,
+                const QString& Value);
+    /// The key's value (at most 254 characters); empty when file, section or
+    /// key is missing.
+    QString GetVal(const QString& Path, const QString& Sect, const QString& Key);
+    /// Replaces the section's content by the lines in `buffer`, each followed
+    /// by a NUL; the last character of `buffer` is dropped.
+    void SetArr(const QString& Path, const QString& Sect, const QString& buffer);
+    /// Removes the section with all its lines.
+    void DelSection(const QString& Path, const QString& Sect);
+    /// Removes one key of the section.
+    void DelKey(const QString& Path, const QString& Sect, const QString& Key);
+    /// The section's lines as stored, each followed by a NUL; empty when the
+    /// section is missing or empty. At most 32767 characters are returned.
+    QString GetSection(const QString& Path, const QString& Sect);
+    /// The lines of GetSection, numbered from 1; empty for an empty section.
+    OneBasedList<QString> GetArr(const QString& Path, const QString& Sect);
+};

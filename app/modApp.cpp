@@ -1,0 +1,127 @@
+#include "app/modApp.h"
+
+#include "app/Additional.h"
+#include "app/INIcls.h"
+#include "app/Profiler.h"
+#include "app/Seams.h"
+#include "app/SharedState.h"
+#include "app/modMain.h"
+
+namespace modApp {
+namespace {
+
+StartupSteps& steps() {
+    static StartupSteps s;
+    return s;
+}
+
+enum SettingKind { KindText = 1, KindInteger = 2 };
+
+/// LookupSetting through the installed step; a Null value counts as not found.
+bool lookupNonNull(const QString& name, int kind) {
+    if (!steps().LookupSetting || !steps().LookupSetting(name, kind)) {
+        return false;
+    }
+    if (LookupValue.isNull() || LookupValue.isEmpty()) {
+        return false;
+    }
+    return !(LookupValue.isString() && LookupValue.toText().isEmpty());
+}
+
+} // namespace
+
+void SetStartupSteps(StartupSteps s) { steps() = std::move(s); }
+
+const StartupSteps& GetStartupSteps() { return steps(); }
+
+void InitApp() {
+    DimfrmMain::MaxWindowWidth = 20000;
+    DimfrmMain::MaxWindowHeight = 20000;
+    DimfrmMain::MinWindowWidth = 3800;
+    DimfrmMain::MinWindowHeight = 4200;
+
+    modMain::SavedWindowRect = modMain::LoadWindowRect();
+
+    if (steps().InitToolbarButtons) {
+        steps().InitToolbarButtons();
+    }
+
+    if (!ReadDbSettings()) {
+        QuitApp();
+    }
+
+    if (!steps().CreateConnectionAndConnect || !steps().CreateConnectionAndConnect(DbPath)) {
+        LastMessage = QStringLiteral("Datenbankverbindung gescheitert");
+        QuitApp();
+    }
+
+    Profiler::LogAppend(QStringLiteral("Datenbankverbindung mit ") + DbPath +
+                        QStringLiteral(" hergestellt."));
+    Profiler::LogFlush(QString());
+
+    if (steps().CreateRecordset) {
+        steps().CreateRecordset();
+    }
+
+    // A value that cannot be read as the kind asked for counts as not found.
+    bool found = lookupNonNull(QStringLiteral("Abmass"), KindText);
+    if (found) {
+        try {
+            LengthVariableName = LookupValue.toText();
+        } catch (const ConversionError&) {
+            found = false;
+        }
+    }
+    if (!found) {
+        LastMessage = QStringLiteral("Wert für Abmass in Einstellungen nicht gefunden");
+        QuitApp();
+    }
+
+    found = lookupNonNull(QStringLiteral("Blechstärke"), KindInteger);
+    if (found) {
+        try {
+            ThicknessLevel = LookupValue.toLong();
+        } catch (const ConversionError&) {
+            found = false;
+        }
+    }
+    if (!found) {
+        LastMessage = QStringLiteral("Wert für Blechstärke in Einstellungen nicht gefunden");
+        QuitApp();
+    }
+
+    if (steps().LoadMainForm) {
+        steps().LoadMainForm();
+    }
+}
+
+bool ReadDbSettings() {
+    const QString global = QStringLiteral("Global");
+    DbPath = modMain::IniFile->GetVal(modMain::IniPath, global, QStringLiteral("MDB"));
+    if (DbPath.isEmpty()) {
+        LastMessage = QStringLiteral("Fehlender Datenbankname");
+        return false;
+    }
+    if (!Additional::FileExists(DbPath, true)) {
+        LastMessage = QStringLiteral("Datenbank nicht vorhanden");
+        return false;
+    }
+    SettingsTable = modMain::IniFile->GetVal(modMain::IniPath, global, QStringLiteral("Info"));
+    if (SettingsTable.isEmpty()) {
+        LastMessage = QStringLiteral("Eintrag Info im Inifile überprüfen");
+        return false;
+    }
+    return true;
+}
+
+void QuitApp() {
+    modMain::IniFile.reset();
+    // The connection's clean-up closes and releases the shared recordset.
+    DbConnection.reset();
+    if (!LastMessage.isEmpty()) {
+        Seams::ShowMessageBox(LastMessage, MsgIcon::Critical, AppTitle);
+    }
+    Seams::EndProcess(0);
+}
+
+} // namespace modApp

@@ -1,0 +1,45 @@
+// Start-up after Main, the database settings of the settings file, and the
+// one way the program ends.
+//
+// InitApp's steps that belong to higher layers (the catalogue connection, the
+// settings lookup, the main window) are reached through StartupSteps, which
+// the program fills when it is assembled (see app/main/main.cpp); tests fill
+// them with fakes. The order of the steps stays in InitApp.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace modApp {
+
+struct StartupSteps {
+    /// Step 5: create DbConnection and Connect with the path; true when open.
+    std::function<bool(const QString& dbPath)> CreateConnectionAndConnect;
+    /// Step 7: create DbRecordset, not yet open.
+    std::function<void()> CreateRecordset;
+    /// Steps 8 and 9: LookupSetting with the name and kind; on true the value
+    /// is in LookupValue.
+    std::function<bool(const QString& name, int kind)> LookupSetting;
+    /// Step 3: fill the toolbar's button table.
+    std::function<void()> InitToolbarButtons;
+    /// Step 10: load the main window.
+    std::function<void()> LoadMainForm;
+};
+
+/// Installs the steps of the higher layers; missing ones are skipped (step 5
+/// and the lookups then fail as a failed connection or lookup would).
+void SetStartupSteps(StartupSteps steps);
+const StartupSteps& GetStartupSteps();
+
+/// Start-up after Main; ends the program through QuitApp on failure.
+void InitApp();
+
+/// Reads DbPath and SettingsTable; false (with LastMessage) when unusable.
+bool ReadDbSettings();
+
+/// Releases the settings object and the connection, shows LastMessage when it
+/// holds text, and ends the process. Does not return.
+[[noreturn]] void QuitApp();
+
+} // namespace modApp

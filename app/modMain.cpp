@@ -1,0 +1,89 @@
+#include "app/modMain.h"
+
+#include "app/Additional.h"
+#include "app/INIcls.h"
+#include "app/Profiler.h"
+#include "app/Seams.h"
+#include "app/modApp.h"
+
+#include <QStringList>
+
+namespace modMain {
+namespace {
+
+/// The Log key as a truth value; nothing when it is no truth value.
+std::optional<bool> readTruthValue(const QString& text) {
+    try {
+        return Variant(text).toBool();
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void Main() {
+    if (Seams::AnotherCopyRunning()) {
+        Seams::EndProcess(0);
+    }
+
+    AppPath = Seams::ProgramFolder();
+    if (!AppPath.endsWith(QLatin1Char('/'))) {
+        AppPath += QLatin1Char('/');
+    }
+
+    IniFile = std::make_shared<INIcls>();
+
+    const QString message = CheckIniFile();
+    if (!message.isEmpty()) {
+        Seams::ShowMessageBox(message, MsgIcon::Critical, AppTitle);
+        IniFile.reset();
+        Seams::EndProcess(0);
+    }
+
+    const QString log = IniFile->GetVal(IniPath, QStringLiteral("Global"), QStringLiteral("Log"));
+    const std::optional<bool> logOn = log.isEmpty() ? std::nullopt : readTruthValue(log);
+    Profiler::LoggingOff = !logOn.value_or(false);
+
+    Profiler::LogStart();
+    modApp::InitApp();
+}
+
+QString CheckIniFile() {
+    IniPath = AppPath + QStringLiteral("VOZevada.ini");
+    if (Additional::FileExists(IniPath, false)) {
+        return QString();
+    }
+    return QStringLiteral("Die Datei \r\n") + IniPath + QStringLiteral("\r\n wurde nicht gefunden.");
+}
+
+WindowRect LoadWindowRect() {
+    const QString section = IniFile->GetSection(IniPath, AppTitle);
+    if (section.isEmpty()) {
+        return WindowRect{};
+    }
+    const QStringList pieces = section.split(QChar(u'\0'));
+    if (pieces.size() < 4) {
+        return WindowRect{};
+    }
+    int32_t values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = pieces[i].trimmed().toInt(&ok);
+        if (!ok) {
+            return WindowRect{};
+        }
+    }
+    return WindowRect{values[0], values[1], values[2], values[3]};
+}
+
+void SaveWindowRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    IniFile->DelSection(IniPath, AppTitle);
+    const QChar nul(u'\0');
+    const QString text = QString::number(left) + nul + QString::number(top) + nul +
+                         QString::number(static_cast<int64_t>(right) - left) + nul +
+                         QString::number(static_cast<int64_t>(bottom) - top) + nul;
+    IniFile->SetArr(IniPath, AppTitle, text);
+}
+
+} // namespace modMain

@@ -1,0 +1,25 @@
+// The program's entry and the window-rectangle section of the settings file.
+#pragma once
+
+#include "app/SharedState.h"
+
+#include <QString>
+
+namespace modMain {
+
+/// The start of the program: single copy, program folder, settings file, log
+/// switch, start line, then InitApp. Returns when the window is loaded (or
+/// ends the process through the seam on a fatal condition).
+void Main();
+
+/// Sets IniPath; empty when the settings file exists, else the message.
+QString CheckIniFile();
+
+/// The saved rectangle (left, top, width, height); all 0 when there is none
+/// or it cannot be read as four integers.
+WindowRect LoadWindowRect();
+
+/// Saves the window's outer rectangle, given as left, top, right, bottom.
+void SaveWindowRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+} // namespace modMain

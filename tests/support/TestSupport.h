@@ -1,0 +1,68 @@
+// Helpers shared by the tests: recording seams, a temporary program folder,
+// the locale switch and the path to the shared test data.
+#pragma once
+
+#include "app/Seams.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace testsupport {
+
+struct RecordedMessage {
+    QString text;
+    MsgIcon icon;
+    QString caption;
+};
+
+/// Replaces every seam by a recorder for the lifetime of the object: message
+/// boxes are recorded, the process end throws ProcessEnded, the program folder
+/// is a fresh temporary folder, the clock is fixed, no other copy runs. Resets
+/// the shared state before and after.
+class SeamRecorder {
+public:
+    SeamRecorder();
+    ~SeamRecorder();
+    SeamRecorder(const SeamRecorder&) = delete;
+    SeamRecorder& operator=(const SeamRecorder&) = delete;
+
+    std::vector<RecordedMessage> messages;
+    int exitCount = 0;
+    QDateTime now = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3));
+
+    /// The temporary program folder, without trailing "/".
+    QString folder() const { return dir_.path(); }
+    /// A file inside the program folder.
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    /// Writes `bytes` to a file of the program folder.
+    void writeFile(const QString& name, const QByteArray& bytes) const;
+    QByteArray readFile(const QString& name) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+/// Sets the user locale for the lifetime of the object.
+class LocaleScope {
+public:
+    explicit LocaleScope(const QString& name);
+    ~LocaleScope();
+};
+
+/// Path of a file below ../shared/testdata, or empty when the folder is
+/// missing (tests then skip).
+QString TestDataPath(const QString& relative);
+
+} // namespace testsupport
+
+/// Skips the test when the shared test data is not there.
+#define REQUIRE_TESTDATA(var, relative)                                                            \
+    const QString var = testsupport::TestDataPath(relative);                                       \
+    if (var.isEmpty()) {                                                                           \
+        GTEST_SKIP() << "../shared/testdata/" << (relative) << " fehlt";                           \
+    }

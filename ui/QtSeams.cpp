@@ -1,0 +1,31 @@
+#include "ui/QtSeams.h"
+
+#include "app/Seams.h"
+
+#include <QMessageBox>
+
+namespace ui {
+namespace {
+QMessageBox::Icon toQtIcon(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+void InstallQtSeams() {
+    Seams::SetMessageBoxHandler([](const QString& text, MsgIcon icon, const QString& caption) {
+        QMessageBox box(toQtIcon(icon), caption, text, QMessageBox::Ok);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    });
+}
+} // namespace ui
