@@ -10,7 +10,8 @@
 #include <functional>
 
 /// Icons of a message box; the values are those of the original runtime.
-enum class MsgIcon { Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
+/// None shows the box without an icon.
+enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
 
 namespace Seams {
 

@@ -8,6 +8,8 @@ namespace ui {
 namespace {
 QMessageBox::Icon toQtIcon(MsgIcon icon) {
     switch (icon) {
+    case MsgIcon::None:
+        return QMessageBox::NoIcon;
     case MsgIcon::Critical:
         return QMessageBox::Critical;
     case MsgIcon::Question:
