@@ -24,6 +24,9 @@ function(stelvarn_tests name folder)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARGN} stelvarn_testsupport GTest::gtest GTest::gmock)
+    if(NOT folder STREQUAL "ui")
+        target_link_libraries(${name} PRIVATE stelvarn_testmain)
+    endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}

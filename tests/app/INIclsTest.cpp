@@ -1,0 +1,146 @@
+// The settings file: the Windows private-profile results, files written on
+// Windows and on Linux, and that a save never loses the rest of the file.
+#include "app/INIcls.h"
+#include "app/modMain.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A settings file as Windows writes it: Windows-1252 ("Blechstärke" with the
+// byte 0xE4), CR LF line ends, a comment, blanks around "=".
+const QByteArray kWindowsFile = QByteArrayLiteral(
+    "[Global]\r\n"
+    "MDB=C:\\Kataloge\\Blechst\xE4rke.mdb\r\n"
+    "Info = EINSTELLUNGEN\r\n"
+    "; Kommentar\r\n"
+    "Log=\"True\"\r\n"
+    "\r\n"
+    "[Stelvarn]\r\n"
+    "120\r\n"
+    "80\r\n"
+    "5000\r\n"
+    "6000\r\n"
+    "\r\n"
+    "[Andere]\r\n"
+    "Schl\xFC" "ssel=Wert\r\n");
+
+class INIclsTest : public ::testing::Test {
+protected:
+    testsupport::SeamRecorder seams;
+    INIcls ini;
+    QString path = seams.file(QStringLiteral("VOZevada.ini"));
+};
+
+TEST_F(INIclsTest, ReadsAWindowsFile) {
+    seams.writeFile(QStringLiteral("VOZevada.ini"), kWindowsFile);
+    EXPECT_EQ(ini.GetVal(path, "global", "mdb"), QStringLiteral("C:\\Kataloge\\Blechstärke.mdb"));
+    EXPECT_EQ(ini.GetVal(path, "GLOBAL", "Info"), QStringLiteral("EINSTELLUNGEN"));
+    EXPECT_EQ(ini.GetVal(path, "Global", "Log"), QStringLiteral("True"));
+    EXPECT_EQ(ini.GetVal(path, "Andere", "SCHLÜSSEL"), QStringLiteral("Wert"));
+    EXPECT_EQ(ini.GetSection(path, "stelvarn"), QString::fromUtf8("120\0" "80\0" "5000\0" "6000\0", 17));
+}
+
+TEST_F(INIclsTest, MissingFileSectionOrKeyReadsEmpty) {
+    EXPECT_EQ(ini.GetVal(path, "Global", "MDB"), QString());
+    EXPECT_EQ(ini.GetSection(path, "Global"), QString());
+    EXPECT_EQ(ini.GetArr(path, "Global").Count(), 0);
+    seams.writeFile(QStringLiteral("VOZevada.ini"), kWindowsFile);
+    EXPECT_EQ(ini.GetVal(path, "Fehlt", "MDB"), QString());
+    EXPECT_EQ(ini.GetVal(path, "Global", "Fehlt"), QString());
+    EXPECT_EQ(ini.GetSection(path, "Fehlt"), QString());
+    ini.DelSection(path, "Fehlt");
+    ini.DelKey(path, "Global", "Fehlt");
+    EXPECT_EQ(seams.readFile("VOZevada.ini"), kWindowsFile);
+}
+
+TEST_F(INIclsTest, ValuesAreCutAt254Characters) {
+    const QString longValue(300, QLatin1Char('x'));
+    seams.writeFile("VOZevada.ini", "[Global]\nMDB=" + longValue.toLatin1() + "\n");
+    EXPECT_EQ(ini.GetVal(path, "Global", "MDB"), longValue.left(254));
+}
+
+TEST_F(INIclsTest, SaveKeepsEveryOtherLineByteForByte) {
+    seams.writeFile("VOZevada.ini", kWindowsFile);
+    modMain::IniFile = std::make_shared<INIcls>();
+    modMain::IniPath = path;
+    modMain::SaveWindowRect(-4, -4, 396, 296);
+    modMain::SaveWindowRect(-4, -4, 396, 296);
+
+    const QByteArray saved = seams.readFile("VOZevada.ini");
+    const QByteArray global = kWindowsFile.left(kWindowsFile.indexOf("[Stelvarn]"));
+    const QByteArray other = kWindowsFile.mid(kWindowsFile.indexOf("[Andere]"));
+    EXPECT_TRUE(saved.startsWith(global)) << saved.constData();
+    EXPECT_TRUE(saved.contains(other)) << saved.constData();
+    EXPECT_EQ(saved.count("[Stelvarn]"), 1);
+    EXPECT_TRUE(saved.contains("[Stelvarn]\r\n-4\r\n-4\r\n400\r\n300\r\n"));
+    EXPECT_FALSE(saved.contains("\n\n")) << "only CR LF line ends";
+    EXPECT_EQ(modMain::LoadWindowRect(), (WindowRect{-4, -4, 400, 300}));
+}
+
+TEST_F(INIclsTest, WritesKeepTheEncodingOfTheFile) {
+    seams.writeFile("VOZevada.ini", kWindowsFile);
+    ini.SetVal(path, "Andere", "Größe", "Maß");
+    EXPECT_TRUE(seams.readFile("VOZevada.ini").contains("Gr\xF6\xDF" "e=Ma\xDF\r\n"));
+
+    const QString linux = seams.file("linux.ini");
+    seams.writeFile("linux.ini", "[Global]\nMDB=/daten/Blechstärke.mdb\n");
+    ini.SetVal(linux, "Global", "Info", "Einstellungen");
+    ini.SetVal(linux, "Neu", "Größe", "Maß");
+    EXPECT_EQ(seams.readFile("linux.ini"),
+              QByteArray("[Global]\nMDB=/daten/Blechstärke.mdb\nInfo=Einstellungen\n\n"
+                         "[Neu]\nGröße=Maß\n"));
+    EXPECT_EQ(ini.GetVal(linux, "global", "MDB"), QStringLiteral("/daten/Blechstärke.mdb"));
+}
+
+TEST_F(INIclsTest, SetValCreatesAndReplacesDelKeyRemoves) {
+    ini.SetVal(path, "Global", "MDB", "a.mdb");
+    ini.SetVal(path, "GLOBAL", "mdb", "b.mdb");
+    ini.SetVal(path, "Global", "Info", "T");
+    EXPECT_EQ(ini.GetVal(path, "Global", "MDB"), QStringLiteral("b.mdb"));
+    ini.DelKey(path, "Global", "MDB");
+    EXPECT_EQ(ini.GetVal(path, "Global", "MDB"), QString());
+    EXPECT_EQ(ini.GetVal(path, "Global", "Info"), QStringLiteral("T"));
+    ini.DelSection(path, "global");
+    EXPECT_EQ(ini.GetSection(path, "Global"), QString());
+}
+
+TEST_F(INIclsTest, SetArrReplacesTheSectionAndGetArrCountsFromOne) {
+    seams.writeFile("VOZevada.ini", kWindowsFile);
+    ini.SetArr(path, "Stelvarn", QString::fromUtf8("1\0" "2\0", 4));
+    const OneBasedList<QString> lines = ini.GetArr(path, "Stelvarn");
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_EQ(lines(1), QStringLiteral("1"));
+    EXPECT_EQ(lines(2), QStringLiteral("2"));
+    EXPECT_TRUE(seams.readFile("VOZevada.ini").contains("[Stelvarn]\r\n1\r\n2\r\n\r\n[Andere]"));
+}
+
+struct RectCase {
+    const char* name;
+    QByteArray section;
+    WindowRect expected;
+};
+
+class LoadWindowRectTest : public ::testing::TestWithParam<RectCase> {};
+
+TEST_P(LoadWindowRectTest, ReadsFourIntegersOrZero) {
+    testsupport::SeamRecorder seams;
+    seams.writeFile("VOZevada.ini", "[Global]\nMDB=x\n" + GetParam().section);
+    modMain::IniFile = std::make_shared<INIcls>();
+    modMain::IniPath = seams.file("VOZevada.ini");
+    EXPECT_EQ(modMain::LoadWindowRect(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadWindowRectTest,
+    ::testing::Values(RectCase{"Saved", "[Stelvarn]\n120\n80\n5000\n6000\n", {120, 80, 5000, 6000}},
+                      RectCase{"Negative", "[stelvarn]\n-4\n-4\n400\n300\n", {-4, -4, 400, 300}},
+                      RectCase{"Missing", "", {}},
+                      RectCase{"Empty", "[Stelvarn]\n", {}},
+                      RectCase{"ThreeLines", "[Stelvarn]\n1\n2\n3\n", {}},
+                      RectCase{"NotANumber", "[Stelvarn]\n1\nzwei\n3\n4\n", {}},
+                      RectCase{"BeyondLong", "[Stelvarn]\n1\n2\n3\n2147483648\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
