@@ -3,8 +3,8 @@
 #include "app/IniDocument.h"
 
 namespace {
-constexpr int kValueLimit = 254;      // read buffer of 255 characters with terminator
-constexpr int kSectionLimit = 32766;  // read buffer of 32767 characters
+constexpr int kValueLimit = 254;     // read buffer of 255 characters with terminator
+constexpr int kSectionLimit = 32766; // read buffer of 32767 characters
 const QChar kNul = QChar(u'\0');
 } // namespace
 

@@ -17,8 +17,7 @@
 class INIcls {
 public:
     /// Writes Key=Value into the section, creating file, section or key.
-    void SetVal(const QString& Path, const QString& Sect, const QString& Key,
-                const QString& Value);
+    void SetVal(const QString& Path, const QString& Sect, const QString& Key, const QString& Value);
     /// The key's value (at most 254 characters); empty when file, section or
     /// key is missing.
     QString GetVal(const QString& Path, const QString& Sect, const QString& Key);

@@ -49,7 +49,9 @@ bool isValidUtf8(const QByteArray& bytes) {
     return !decoder.hasError();
 }
 
-bool isComment(const QString& trimmed) { return trimmed.startsWith(QLatin1Char(';')); }
+bool isComment(const QString& trimmed) {
+    return trimmed.startsWith(QLatin1Char(';'));
+}
 
 } // namespace
 
@@ -196,7 +198,9 @@ std::optional<QStringList> IniDocument::SectionLines(const QString& sect) const 
     return result;
 }
 
-IniDocument::Line IniDocument::newLine(const QString& text) const { return Line{text, {}}; }
+IniDocument::Line IniDocument::newLine(const QString& text) const {
+    return Line{text, {}};
+}
 
 void IniDocument::SetValue(const QString& sect, const QString& key, const QString& value) {
     const auto range = findSection(sect);
@@ -246,8 +250,8 @@ void IniDocument::ReplaceSection(const QString& sect, const QStringList& newLine
     for (const QString& line : newLines) {
         inserted.push_back(newLine(line));
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(range->first + 1),
-                  inserted.begin(), inserted.end());
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(range->first + 1), inserted.begin(),
+                  inserted.end());
 }
 
 void IniDocument::RemoveSection(const QString& sect) {

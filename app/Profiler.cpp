@@ -20,7 +20,9 @@ void writeTo(QIODevice::OpenMode mode, const QString& text) {
 }
 } // namespace
 
-QString LogFilePath() { return modMain::AppPath + AppTitle + QStringLiteral(".txt"); }
+QString LogFilePath() {
+    return modMain::AppPath + AppTitle + QStringLiteral(".txt");
+}
 
 void LogStart() {
     if (LoggingOff) {

@@ -34,7 +34,9 @@ std::map<QString, std::unique_ptr<QLockFile>>& heldLocks() {
 
 } // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { state().messageBox = std::move(handler); }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    state().messageBox = std::move(handler);
+}
 
 void ShowMessageBox(const QString& text, MsgIcon icon, const QString& caption) {
     if (state().messageBox) {
@@ -45,7 +47,9 @@ void ShowMessageBox(const QString& text, MsgIcon icon, const QString& caption) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
 }
 
-void SetExitHandler(ExitHandler handler) { state().exit = std::move(handler); }
+void SetExitHandler(ExitHandler handler) {
+    state().exit = std::move(handler);
+}
 
 void EndProcess(int exitCode) {
     if (state().exit) {
@@ -56,7 +60,9 @@ void EndProcess(int exitCode) {
     std::_Exit(exitCode);
 }
 
-void SetProgramFolder(const QString& folder) { state().programFolder = folder; }
+void SetProgramFolder(const QString& folder) {
+    state().programFolder = folder;
+}
 
 QString ProgramFolder() {
     if (!state().programFolder.isEmpty()) {
@@ -65,11 +71,17 @@ QString ProgramFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-void SetClock(ClockHandler clock) { state().clock = std::move(clock); }
+void SetClock(ClockHandler clock) {
+    state().clock = std::move(clock);
+}
 
-QDateTime Now() { return state().clock ? state().clock() : QDateTime::currentDateTime(); }
+QDateTime Now() {
+    return state().clock ? state().clock() : QDateTime::currentDateTime();
+}
 
-void SetRunningCopyCheck(RunningCopyCheck check) { state().runningCopy = std::move(check); }
+void SetRunningCopyCheck(RunningCopyCheck check) {
+    state().runningCopy = std::move(check);
+}
 
 QString RunningCopyLockPath() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -106,6 +118,8 @@ bool AnotherCopyRunning() {
     return AnotherCopyRunningAt(RunningCopyLockPath());
 }
 
-void ResetAll() { state() = State{}; }
+void ResetAll() {
+    state() = State{};
+}
 
 } // namespace Seams

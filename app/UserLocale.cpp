@@ -18,11 +18,17 @@ QLocale Current() {
     return locale;
 }
 
-void Set(const QLocale& locale) { override() = locale; }
+void Set(const QLocale& locale) {
+    override() = locale;
+}
 
-void ResetToSystem() { override().reset(); }
+void ResetToSystem() {
+    override().reset();
+}
 
-QString DecimalSeparator() { return Current().decimalPoint(); }
+QString DecimalSeparator() {
+    return Current().decimalPoint();
+}
 
 QString FormatDouble(double value) {
     if (value == 0.0) {

@@ -3,7 +3,6 @@
 #include "app/Errors.h"
 #include "app/UserLocale.h"
 
-
 #include <cmath>
 
 VariantObject::~VariantObject() = default;
@@ -86,10 +85,14 @@ QDateTime textToDate(const QString& text) {
     const QString trimmed = text.trimmed();
     const QLocale locale = UserLocale::Current();
     const QStringList formats = {
-        locale.dateTimeFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::ShortFormat),
-        QStringLiteral("dd.MM.yyyy HH:mm:ss"),       QStringLiteral("dd.MM.yyyy HH:mm"),
-        QStringLiteral("dd.MM.yyyy"),                QStringLiteral("yyyy-MM-dd HH:mm:ss"),
-        QStringLiteral("yyyy-MM-ddTHH:mm:ss"),       QStringLiteral("yyyy-MM-dd"),
+        locale.dateTimeFormat(QLocale::ShortFormat),
+        locale.dateFormat(QLocale::ShortFormat),
+        QStringLiteral("dd.MM.yyyy HH:mm:ss"),
+        QStringLiteral("dd.MM.yyyy HH:mm"),
+        QStringLiteral("dd.MM.yyyy"),
+        QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+        QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+        QStringLiteral("yyyy-MM-dd"),
         QStringLiteral("HH:mm:ss"),
     };
     for (const QString& format : formats) {
@@ -135,7 +138,9 @@ QDateTime SerialToDate(double serial) {
 Variant::Variant(std::vector<Variant> items)
     : value_(ArrayBox{std::make_unique<std::vector<Variant>>(std::move(items))}) {}
 
-Variant::Variant(const Variant& other) : value_(std::monostate{}) { *this = other; }
+Variant::Variant(const Variant& other) : value_(std::monostate{}) {
+    *this = other;
+}
 
 Variant& Variant::operator=(const Variant& other) {
     if (this == &other) {
@@ -310,6 +315,10 @@ std::vector<Variant>& Variant::array() {
     throw ConversionError(ConversionError::TypeMismatch);
 }
 
-bool Variant::ArrayBox::operator==(const ArrayBox& other) const { return *items == *other.items; }
+bool Variant::ArrayBox::operator==(const ArrayBox& other) const {
+    return *items == *other.items;
+}
 
-bool Variant::operator==(const Variant& other) const { return value_ == other.value_; }
+bool Variant::operator==(const Variant& other) const {
+    return value_ == other.value_;
+}

@@ -30,9 +30,13 @@ bool lookupNonNull(const QString& name, int kind) {
 
 } // namespace
 
-void SetStartupSteps(StartupSteps s) { steps() = std::move(s); }
+void SetStartupSteps(StartupSteps s) {
+    steps() = std::move(s);
+}
 
-const StartupSteps& GetStartupSteps() { return steps(); }
+const StartupSteps& GetStartupSteps() {
+    return steps();
+}
 
 void InitApp() {
     DimfrmMain::MaxWindowWidth = 20000;

@@ -54,7 +54,8 @@ QString CheckIniFile() {
     if (Additional::FileExists(IniPath, false)) {
         return QString();
     }
-    return QStringLiteral("Die Datei \r\n") + IniPath + QStringLiteral("\r\n wurde nicht gefunden.");
+    return QStringLiteral("Die Datei \r\n") + IniPath +
+           QStringLiteral("\r\n wurde nicht gefunden.");
 }
 
 WindowRect LoadWindowRect() {

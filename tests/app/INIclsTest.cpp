@@ -10,21 +10,21 @@ namespace {
 
 // A settings file as Windows writes it: Windows-1252 ("Blechstärke" with the
 // byte 0xE4), CR LF line ends, a comment, blanks around "=".
-const QByteArray kWindowsFile = QByteArrayLiteral(
-    "[Global]\r\n"
-    "MDB=C:\\Kataloge\\Blechst\xE4rke.mdb\r\n"
-    "Info = EINSTELLUNGEN\r\n"
-    "; Kommentar\r\n"
-    "Log=\"True\"\r\n"
-    "\r\n"
-    "[Stelvarn]\r\n"
-    "120\r\n"
-    "80\r\n"
-    "5000\r\n"
-    "6000\r\n"
-    "\r\n"
-    "[Andere]\r\n"
-    "Schl\xFC" "ssel=Wert\r\n");
+const QByteArray kWindowsFile = QByteArrayLiteral("[Global]\r\n"
+                                                  "MDB=C:\\Kataloge\\Blechst\xE4rke.mdb\r\n"
+                                                  "Info = EINSTELLUNGEN\r\n"
+                                                  "; Kommentar\r\n"
+                                                  "Log=\"True\"\r\n"
+                                                  "\r\n"
+                                                  "[Stelvarn]\r\n"
+                                                  "120\r\n"
+                                                  "80\r\n"
+                                                  "5000\r\n"
+                                                  "6000\r\n"
+                                                  "\r\n"
+                                                  "[Andere]\r\n"
+                                                  "Schl\xFC"
+                                                  "ssel=Wert\r\n");
 
 class INIclsTest : public ::testing::Test {
 protected:
@@ -39,7 +39,11 @@ TEST_F(INIclsTest, ReadsAWindowsFile) {
     EXPECT_EQ(ini.GetVal(path, "GLOBAL", "Info"), QStringLiteral("EINSTELLUNGEN"));
     EXPECT_EQ(ini.GetVal(path, "Global", "Log"), QStringLiteral("True"));
     EXPECT_EQ(ini.GetVal(path, "Andere", "SCHLÜSSEL"), QStringLiteral("Wert"));
-    EXPECT_EQ(ini.GetSection(path, "stelvarn"), QString::fromUtf8("120\0" "80\0" "5000\0" "6000\0", 17));
+    EXPECT_EQ(ini.GetSection(path, "stelvarn"), QString::fromUtf8("120\0"
+                                                                  "80\0"
+                                                                  "5000\0"
+                                                                  "6000\0",
+                                                                  17));
 }
 
 TEST_F(INIclsTest, MissingFileSectionOrKeyReadsEmpty) {
@@ -82,7 +86,9 @@ TEST_F(INIclsTest, SaveKeepsEveryOtherLineByteForByte) {
 TEST_F(INIclsTest, WritesKeepTheEncodingOfTheFile) {
     seams.writeFile("VOZevada.ini", kWindowsFile);
     ini.SetVal(path, "Andere", "Größe", "Maß");
-    EXPECT_TRUE(seams.readFile("VOZevada.ini").contains("Gr\xF6\xDF" "e=Ma\xDF\r\n"));
+    EXPECT_TRUE(seams.readFile("VOZevada.ini")
+                    .contains("Gr\xF6\xDF"
+                              "e=Ma\xDF\r\n"));
 
     const QString linux = seams.file("linux.ini");
     seams.writeFile("linux.ini", "[Global]\nMDB=/daten/Blechstärke.mdb\n");
@@ -108,7 +114,10 @@ TEST_F(INIclsTest, SetValCreatesAndReplacesDelKeyRemoves) {
 
 TEST_F(INIclsTest, SetArrReplacesTheSectionAndGetArrCountsFromOne) {
     seams.writeFile("VOZevada.ini", kWindowsFile);
-    ini.SetArr(path, "Stelvarn", QString::fromUtf8("1\0" "2\0", 4));
+    ini.SetArr(path, "Stelvarn",
+               QString::fromUtf8("1\0"
+                                 "2\0",
+                                 4));
     const OneBasedList<QString> lines = ini.GetArr(path, "Stelvarn");
     ASSERT_EQ(lines.Count(), 2);
     EXPECT_EQ(lines(1), QStringLiteral("1"));
@@ -136,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoadWindowRectTest,
     ::testing::Values(RectCase{"Saved", "[Stelvarn]\n120\n80\n5000\n6000\n", {120, 80, 5000, 6000}},
                       RectCase{"Negative", "[stelvarn]\n-4\n-4\n400\n300\n", {-4, -4, 400, 300}},
-                      RectCase{"Missing", "", {}},
-                      RectCase{"Empty", "[Stelvarn]\n", {}},
+                      RectCase{"Missing", "", {}}, RectCase{"Empty", "[Stelvarn]\n", {}},
                       RectCase{"ThreeLines", "[Stelvarn]\n1\n2\n3\n", {}},
                       RectCase{"NotANumber", "[Stelvarn]\n1\nzwei\n3\n4\n", {}},
                       RectCase{"BeyondLong", "[Stelvarn]\n1\n2\n3\n2147483648\n", {}}),

@@ -1,6 +1,6 @@
 // Conversions of Variant that the rest of the system relies on.
-#include "app/Errors.h"
 #include "app/Variant.h"
+#include "app/Errors.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,25 +27,25 @@ TEST_P(VariantToText, FollowsLocaleAndDigits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VariantToText,
-    ::testing::Values(
-        TextCase{"GermanComma", "de_DE", Variant(12.5), "12,5"},
-        TextCase{"EnglishPoint", "en_US", Variant(12.5), "12.5"},
-        TextCase{"NoGroupSeparator", "de_DE", Variant(1234567.25), "1234567,25"},
-        TextCase{"FifteenDigits", "en_US", Variant(0.1 + 0.2), "0.3"},
-        TextCase{"WholeDouble", "de_DE", Variant(30.0), "30"},
-        TextCase{"LargeIsExponent", "en_US", Variant(1e16), "1E+16"},
-        TextCase{"SmallIsExponent", "de_DE", Variant(0.00001), "1E-05"},
-        TextCase{"SmallExponentWithFraction", "de_DE", Variant(1.5e-7), "1,5E-07"},
-        TextCase{"NegativeZero", "en_US", Variant(-0.0), "0"},
-        TextCase{"True", "de_DE", Variant(true), "True"},
-        TextCase{"False", "de_DE", Variant(false), "False"},
-        TextCase{"Integer", "de_DE", Variant(int16_t(-7)), "-7"},
-        TextCase{"Long", "de_DE", Variant(int32_t(2147483647)), "2147483647"},
-        TextCase{"Empty", "de_DE", Variant(), ""},
-        TextCase{"GermanDate", "de_DE", Variant(QDateTime(QDate(2026, 3, 7), QTime(0, 0))),
-                 "07.03.2026"},
-        TextCase{"GermanDateTime", "de_DE",
-                 Variant(QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9))), "07.03.2026 14:05:09"}),
+    ::testing::Values(TextCase{"GermanComma", "de_DE", Variant(12.5), "12,5"},
+                      TextCase{"EnglishPoint", "en_US", Variant(12.5), "12.5"},
+                      TextCase{"NoGroupSeparator", "de_DE", Variant(1234567.25), "1234567,25"},
+                      TextCase{"FifteenDigits", "en_US", Variant(0.1 + 0.2), "0.3"},
+                      TextCase{"WholeDouble", "de_DE", Variant(30.0), "30"},
+                      TextCase{"LargeIsExponent", "en_US", Variant(1e16), "1E+16"},
+                      TextCase{"SmallIsExponent", "de_DE", Variant(0.00001), "1E-05"},
+                      TextCase{"SmallExponentWithFraction", "de_DE", Variant(1.5e-7), "1,5E-07"},
+                      TextCase{"NegativeZero", "en_US", Variant(-0.0), "0"},
+                      TextCase{"True", "de_DE", Variant(true), "True"},
+                      TextCase{"False", "de_DE", Variant(false), "False"},
+                      TextCase{"Integer", "de_DE", Variant(int16_t(-7)), "-7"},
+                      TextCase{"Long", "de_DE", Variant(int32_t(2147483647)), "2147483647"},
+                      TextCase{"Empty", "de_DE", Variant(), ""},
+                      TextCase{"GermanDate", "de_DE",
+                               Variant(QDateTime(QDate(2026, 3, 7), QTime(0, 0))), "07.03.2026"},
+                      TextCase{"GermanDateTime", "de_DE",
+                               Variant(QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9))),
+                               "07.03.2026 14:05:09"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct IntCase {
@@ -70,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VariantToLong,
                                            IntCase{"FalseIsZero", Variant(false), 0},
                                            IntCase{"EmptyIsZero", Variant(), 0},
                                            IntCase{"TextNumber", Variant("12"), 12},
-                                           IntCase{"LongMax", Variant(2147483647.0),
-                                                   2147483647}),
+                                           IntCase{"LongMax", Variant(2147483647.0), 2147483647}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VariantConversion, TextIsReadInTheUserLocale) {

@@ -47,8 +47,12 @@ QByteArray SeamRecorder::readFile(const QString& name) const {
     return f.readAll();
 }
 
-LocaleScope::LocaleScope(const QString& name) { UserLocale::Set(QLocale(name)); }
-LocaleScope::~LocaleScope() { UserLocale::ResetToSystem(); }
+LocaleScope::LocaleScope(const QString& name) {
+    UserLocale::Set(QLocale(name));
+}
+LocaleScope::~LocaleScope() {
+    UserLocale::ResetToSystem();
+}
 
 QString TestDataPath(const QString& relative) {
     const QString path = QDir::current().filePath(QStringLiteral("../shared/testdata/") + relative);

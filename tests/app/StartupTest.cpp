@@ -1,0 +1,278 @@
+// Start-up and shutdown: the order of the steps, every failure message, the
+// log switch and the single running copy.
+#include "app/INIcls.h"
+#include "app/Profiler.h"
+#include "app/SharedState.h"
+#include "app/modApp.h"
+#include "app/modMain.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// Start-up with fake catalogue and window steps that record what ran.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seams.writeFile(QStringLiteral("katalog.mdb"), "x");
+        modApp::StartupSteps steps;
+        steps.InitToolbarButtons = [this] { calls << QStringLiteral("toolbar"); };
+        steps.CreateConnectionAndConnect = [this](const QString& path) {
+            calls << QStringLiteral("connect ") + path;
+            return connectOk;
+        };
+        steps.CreateRecordset = [this] { calls << QStringLiteral("recordset"); };
+        steps.LookupSetting = [this](const QString& name, int kind) {
+            calls << QStringLiteral("lookup %1 %2").arg(name).arg(kind);
+            const auto found = settings.find(name);
+            if (found == settings.end()) {
+                return false;
+            }
+            modApp::LookupValue = found->second;
+            return true;
+        };
+        steps.LoadMainForm = [this] { calls << QStringLiteral("form"); };
+        modApp::SetStartupSteps(steps);
+    }
+    void TearDown() override { modApp::SetStartupSteps({}); }
+
+    void writeIni(const QByteArray& global) {
+        seams.writeFile(QStringLiteral("VOZevada.ini"), "[Global]\r\n" + global);
+    }
+    QByteArray validGlobal() const {
+        return "MDB=" + seams.file("katalog.mdb").toUtf8() + "\r\nInfo=EINSTELLUNGEN\r\nLog=1\r\n";
+    }
+    /// Runs Main; true when the process was ended.
+    bool runMain() {
+        try {
+            modMain::Main();
+        } catch (const ProcessEnded&) {
+            return true;
+        }
+        return false;
+    }
+    QStringList texts() const {
+        QStringList result;
+        for (const auto& m : seams.messages) {
+            result << m.text;
+        }
+        return result;
+    }
+
+    testsupport::SeamRecorder seams;
+    QStringList calls;
+    bool connectOk = true;
+    std::map<QString, Variant> settings = {{QStringLiteral("Abmass"), Variant("Länge")},
+                                           {QStringLiteral("Blechstärke"), Variant(int16_t(2))}};
+};
+
+TEST_F(StartupTest, RunsEveryStepInOrder) {
+    writeIni(validGlobal());
+    EXPECT_FALSE(runMain());
+    EXPECT_EQ(calls, QStringList({"toolbar", "connect " + seams.file("katalog.mdb"), "recordset",
+                                  "lookup Abmass 1", "lookup Blechstärke 2", "form"}));
+    EXPECT_EQ(modMain::AppPath, seams.folder() + QLatin1Char('/'));
+    EXPECT_EQ(modMain::IniPath, seams.file("VOZevada.ini"));
+    EXPECT_EQ(modApp::SettingsTable, QStringLiteral("EINSTELLUNGEN"));
+    EXPECT_EQ(modApp::LengthVariableName, QStringLiteral("Länge"));
+    EXPECT_EQ(modApp::ThicknessLevel, 2);
+    EXPECT_EQ(DimfrmMain::MinWindowWidth, 3800);
+    EXPECT_EQ(DimfrmMain::MinWindowHeight, 4200);
+    EXPECT_EQ(DimfrmMain::MaxWindowWidth, 20000);
+    EXPECT_EQ(DimfrmMain::MaxWindowHeight, 20000);
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(seams.readFile("Stelvarn.txt"),
+              "Stelvarn.exe gestartet: 07.03.26 09:05:03\r\n\r\nDatenbankverbindung mit " +
+                  seams.file("katalog.mdb").toUtf8() + " hergestellt.\r\n");
+}
+
+TEST_F(StartupTest, ReadsTheSavedWindowRectangle) {
+    writeIni(validGlobal() + "[Stelvarn]\r\n-4\r\n-4\r\n400\r\n300\r\n");
+    runMain();
+    EXPECT_EQ(modMain::SavedWindowRect, (WindowRect{-4, -4, 400, 300}));
+}
+
+TEST_F(StartupTest, MissingSettingsFileNamesTheFullPathAndWritesNoLog) {
+    EXPECT_TRUE(runMain());
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages[0].text, QStringLiteral("Die Datei \r\n") +
+                                          seams.file("VOZevada.ini") +
+                                          QStringLiteral("\r\n wurde nicht gefunden."));
+    EXPECT_EQ(seams.messages[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(seams.messages[0].caption, QStringLiteral("Stelvarn"));
+    EXPECT_FALSE(QFileInfo::exists(seams.file("Stelvarn.txt")));
+    EXPECT_EQ(modMain::IniFile, nullptr);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+struct FailureCase {
+    const char* name;
+    QByteArray global; ///< %DB% stands for the existing catalogue file
+    bool connectOk;
+    bool withAbmass;
+    bool withThickness;
+    QStringList messages; ///< %DB% as above, %MISSING% for the missing file's message
+};
+
+class StartupFailure : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailure, ShowsItsMessagesThenEnds) {
+    const FailureCase& c = GetParam();
+    QByteArray global = c.global;
+    global.replace("%DB%", seams.file("katalog.mdb").toUtf8());
+    global.replace("%NODB%", seams.file("fehlt.mdb").toUtf8());
+    writeIni(global);
+    connectOk = c.connectOk;
+    if (!c.withAbmass) {
+        settings.erase(QStringLiteral("Abmass"));
+    }
+    if (!c.withThickness) {
+        settings[QStringLiteral("Blechstärke")] = Variant::Null();
+    }
+
+    EXPECT_TRUE(runMain());
+    QStringList expected;
+    for (QString m : c.messages) {
+        m.replace(QStringLiteral("%MISSING%"), QStringLiteral("Die gesuchte Datei\r\n") +
+                                                   seams.file("fehlt.mdb") +
+                                                   QStringLiteral("\r\nexistiert nicht"));
+        expected << m;
+    }
+    EXPECT_EQ(texts(), expected);
+    EXPECT_FALSE(calls.contains(QStringLiteral("form")));
+    EXPECT_EQ(seams.exitCount, 1);
+    EXPECT_EQ(modMain::IniFile, nullptr) << "QuitApp releases the settings object";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupFailure,
+    ::testing::Values(
+        FailureCase{"MdbMissing", "Info=T\r\n", true, true, true, {"Fehlender Datenbankname"}},
+        FailureCase{
+            "MdbEmpty", "MDB=\r\nInfo=T\r\n", true, true, true, {"Fehlender Datenbankname"}},
+        FailureCase{"DatabaseFileMissing",
+                    "MDB=%NODB%\r\nInfo=T\r\n",
+                    true,
+                    true,
+                    true,
+                    {"%MISSING%", "Datenbank nicht vorhanden"}},
+        FailureCase{"InfoMissing",
+                    "MDB=%DB%\r\n",
+                    true,
+                    true,
+                    true,
+                    {"Eintrag Info im Inifile überprüfen"}},
+        FailureCase{"ConnectionFails",
+                    "MDB=%DB%\r\nInfo=T\r\n",
+                    false,
+                    true,
+                    true,
+                    {"Datenbankverbindung gescheitert"}},
+        FailureCase{"AbmassMissing",
+                    "MDB=%DB%\r\nInfo=T\r\n",
+                    true,
+                    false,
+                    true,
+                    {"Wert für Abmass in Einstellungen nicht gefunden"}},
+        FailureCase{"ThicknessNull",
+                    "MDB=%DB%\r\nInfo=T\r\n",
+                    true,
+                    true,
+                    false,
+                    {"Wert für Blechstärke in Einstellungen nicht gefunden"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, ConnectionMessageReplacesWhatConnectStored) {
+    writeIni(validGlobal());
+    modApp::StartupSteps steps = modApp::GetStartupSteps();
+    steps.CreateConnectionAndConnect = [](const QString&) {
+        modApp::LastMessage = QStringLiteral("Engine-Fehler");
+        return false;
+    };
+    modApp::SetStartupSteps(steps);
+    EXPECT_TRUE(runMain());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Datenbankverbindung gescheitert")});
+}
+
+struct LogCase {
+    const char* name;
+    const char* value; ///< nullptr: no Log key at all
+    bool logWritten;
+};
+
+class LogSwitch : public StartupTest, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(LogSwitch, DecidesWhetherTheLogIsWritten) {
+    QByteArray global = "MDB=" + seams.file("katalog.mdb").toUtf8() + "\r\nInfo=T\r\n";
+    if (GetParam().value) {
+        global += QByteArray("Log=") + GetParam().value + "\r\n";
+    }
+    writeIni(global);
+    runMain();
+    EXPECT_EQ(QFileInfo::exists(seams.file("Stelvarn.txt")), GetParam().logWritten);
+    EXPECT_EQ(Profiler::LoggingOff, !GetParam().logWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogSwitch,
+    ::testing::Values(LogCase{"Missing", nullptr, false}, LogCase{"Empty", "", false},
+                      LogCase{"NoTruthValue", "ja", false}, LogCase{"One", "1", true},
+                      LogCase{"OtherNumber", "-1", true}, LogCase{"TrueAnyCase", "tRUE", true},
+                      LogCase{"Zero", "0", false}, LogCase{"False", "FALSE", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, SecondCopyEndsSilently) {
+    writeIni(validGlobal());
+    Seams::SetRunningCopyCheck([] { return true; });
+    EXPECT_TRUE(runMain());
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(seams.file("Stelvarn.txt")));
+}
+
+TEST_F(StartupTest, ProgramFolderAtTheRootGetsOneSeparator) {
+    Seams::SetProgramFolder(QStringLiteral("/"));
+    runMain();
+    EXPECT_EQ(modMain::AppPath, QStringLiteral("/"));
+    EXPECT_EQ(modMain::IniPath, QStringLiteral("/VOZevada.ini"));
+}
+
+TEST_F(StartupTest, QuitAppWithoutMessageEndsSilently) {
+    EXPECT_THROW(modApp::QuitApp(), ProcessEnded);
+    EXPECT_TRUE(seams.messages.empty());
+    modApp::LastMessage = QStringLiteral("Formelemente überprüfen");
+    EXPECT_THROW(modApp::QuitApp(), ProcessEnded);
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages[0].caption, QStringLiteral("Stelvarn"));
+    EXPECT_EQ(seams.messages[0].icon, MsgIcon::Critical);
+}
+
+TEST(RunningCopy, ALivingOwnerBlocksACrashedOneDoesNot) {
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath(QStringLiteral("stelvarn.lock"));
+
+    // Another copy: a lock file owned by a living process.
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted());
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(other.processId()) + "\nsleep\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    EXPECT_TRUE(Seams::AnotherCopyRunningAt(lockPath));
+
+    // The owner crashed: its lock is left behind but no longer counts.
+    other.kill();
+    other.waitForFinished();
+    EXPECT_FALSE(Seams::AnotherCopyRunningAt(lockPath));
+    EXPECT_FALSE(Seams::AnotherCopyRunningAt(lockPath)) << "the lock is ours now";
+}
+
+} // namespace
