@@ -1,0 +1,150 @@
+// SEPhysPropcls: physical properties of a model through Solid Edge.
+#include "seservices/SEPhysPropcls.h"
+
+#include "app/UserLocale.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+SEPhysPropcls::EventPump& eventPump() {
+    static SEPhysPropcls::EventPump pump;
+    return pump;
+}
+
+void processPendingEventsOnce() {
+    if (eventPump()) {
+        eventPump()();
+    } else if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+void SEPhysPropcls::SetEventPump(EventPump pump) {
+    eventPump() = std::move(pump);
+}
+
+Variant SEPhysPropcls::fieldValue(Field field) const {
+    switch (field) {
+    case FDensity:
+        return Density_;
+    case FInput2:
+        return Input2_;
+    case FA:
+        return ResultA_;
+    case FB:
+        return ResultB_;
+    case FMasse:
+        return Masse_;
+    case FC:
+        return ResultC_;
+    case FStatus:
+        return Status_;
+    default:
+        return Arrays_[field - FArr1];
+    }
+}
+
+void SEPhysPropcls::storeField(Field field, const Variant& value) {
+    // A slot the callee filled with something that is not a number keeps the
+    // field's previous value.
+    try {
+        switch (field) {
+        case FDensity:
+            Density_ = value.toDouble();
+            break;
+        case FInput2:
+            Input2_ = value.toDouble();
+            break;
+        case FA:
+            ResultA_ = value.toDouble();
+            break;
+        case FB:
+            ResultB_ = value.toDouble();
+            break;
+        case FMasse:
+            Masse_ = value.toDouble();
+            break;
+        case FC:
+            ResultC_ = value.toDouble();
+            break;
+        case FStatus:
+            Status_ = value.toLong();
+            break;
+        default:
+            Arrays_[field - FArr1] = value;
+            break;
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+bool SEPhysPropcls::callWithFields(const automation::ObjectPtr& object, const char* member,
+                                   const std::vector<Field>& order) {
+    std::vector<Variant> slots;
+    slots.reserve(order.size());
+    for (Field field : order) {
+        slots.push_back(fieldValue(field));
+    }
+    bool ok = true;
+    try {
+        automation::CallRef(object, member, slots);
+    } catch (const std::exception&) {
+        // The description is of no use to the caller: the result says it all.
+        ok = false;
+    }
+    for (std::size_t i = 0; i < order.size() && i < slots.size(); ++i) {
+        storeField(order[i], slots[i]);
+    }
+    if (!ok) {
+        return false;
+    }
+    try {
+        processPendingEventsOnce();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool SEPhysPropcls::ComputePhysProp(const automation::ObjectPtr& objMod) {
+    return callWithFields(objMod, "ComputePhysicalProperties",
+                          {FDensity, FInput2, FA, FB, FMasse, FArr1, Field(FArr1 + 1),
+                           Field(FArr1 + 2), Field(FArr1 + 3), Field(FArr1 + 4), FArr6, FC,
+                           FStatus});
+}
+
+bool SEPhysPropcls::GetPhysProp(const automation::ObjectPtr& objMod) {
+    return callWithFields(objMod, "GetPhysicalProperties",
+                          {FStatus, FDensity, FInput2, FA, FB, FMasse, FArr1, Field(FArr1 + 1),
+                           Field(FArr1 + 2), Field(FArr1 + 3), Field(FArr1 + 4), FArr6, FC});
+}
+
+bool SEPhysPropcls::GetUserPhysProp(const automation::ObjectPtr& mPart) {
+    return callWithFields(mPart, "GetUserPhysicalProperties",
+                          {FA, FB, FMasse, FArr1, Field(FArr1 + 1), Field(FArr1 + 2),
+                           Field(FArr1 + 3), Field(FArr1 + 4), FArr6});
+}
+
+QString SEPhysPropcls::FormatPhysValue(double x) {
+    int decimals = 0;
+    if (x < 1) {
+        decimals = 3;
+    } else if (x < 10) {
+        decimals = 2;
+    } else if (x < 100) {
+        decimals = 1;
+    }
+    // Halves round away from zero, as the platform's number formatting does.
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(x * scale) / scale;
+    // From 100 on the value has at least the three integer digits of "000".
+    QString text = QString::number(rounded, 'f', decimals);
+    text.replace(QLatin1Char('.'), UserLocale::DecimalSeparator());
+    return text;
+}
