@@ -26,10 +26,16 @@ State& state() {
     return s;
 }
 
-/// Locks taken by this process, kept until it ends.
+/// Locks taken by this process, kept until it ends. They are released with
+/// the application object, not by static destruction, which runs after Qt's
+/// own globals are gone.
 std::map<QString, std::unique_ptr<QLockFile>>& heldLocks() {
-    static std::map<QString, std::unique_ptr<QLockFile>> locks;
-    return locks;
+    static auto* locks = [] {
+        auto* map = new std::map<QString, std::unique_ptr<QLockFile>>();
+        qAddPostRoutine([] { heldLocks().clear(); });
+        return map;
+    }();
+    return *locks;
 }
 
 } // namespace
@@ -110,6 +116,8 @@ bool AnotherCopyRunningAt(const QString& lockPath) {
     }
     return lock->error() == QLockFile::LockFailedError;
 }
+
+void ReleaseRunningCopyLocks() { heldLocks().clear(); }
 
 bool AnotherCopyRunning() {
     if (state().runningCopy) {

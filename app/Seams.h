@@ -49,6 +49,8 @@ QString RunningCopyLockPath();
 /// The default check on an explicit lock file; keeps the lock while the
 /// process lives. Used by AnotherCopyRunning and by its tests.
 bool AnotherCopyRunningAt(const QString& lockPath);
+/// Gives up the locks this process holds (tests).
+void ReleaseRunningCopyLocks();
 
 /// Back to the real platform for every seam.
 void ResetAll();

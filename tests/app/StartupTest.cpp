@@ -273,6 +273,8 @@ TEST(RunningCopy, ALivingOwnerBlocksACrashedOneDoesNot) {
     other.waitForFinished();
     EXPECT_FALSE(Seams::AnotherCopyRunningAt(lockPath));
     EXPECT_FALSE(Seams::AnotherCopyRunningAt(lockPath)) << "the lock is ours now";
+    Seams::ReleaseRunningCopyLocks();
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
 }
 
 } // namespace
