@@ -28,6 +28,9 @@ constexpr int32_t S_OK = 0;
 constexpr int32_t E_FAIL = static_cast<int32_t>(0x80004005u);
 constexpr int32_t E_INVALIDARG = static_cast<int32_t>(0x80070057u);
 constexpr int32_t E_POINTER = static_cast<int32_t>(0x80004003u);
+constexpr int32_t E_NOINTERFACE = static_cast<int32_t>(0x80004002u);
+constexpr int32_t E_ACCESSDENIED = static_cast<int32_t>(0x80070005u);
+constexpr int32_t STG_E_FILENOTFOUND = static_cast<int32_t>(0x80030002u);
 constexpr int32_t DISP_E_MEMBERNOTFOUND = static_cast<int32_t>(0x80020003u);
 constexpr int32_t DISP_E_UNKNOWNNAME = static_cast<int32_t>(0x80020006u);
 constexpr int32_t DISP_E_BADPARAMCOUNT = static_cast<int32_t>(0x8002000Eu);
@@ -69,6 +72,11 @@ public:
 };
 
 using ObjectPtr = std::shared_ptr<Object>;
+
+/// A variant holding the object reference (Nothing for a null pointer).
+inline Variant ToVariant(const ObjectPtr& object) {
+    return Variant(ObjectRef(object));
+}
 
 /// The object a variant holds; null for Nothing. Throws AutomationError
 /// (DISP_E_TYPEMISMATCH) when the variant holds no object reference.

@@ -1,0 +1,272 @@
+// The late-bound automation layer: the call helpers, automation errors, event
+// sources with their subscriptions, and the registry of running instances and
+// creatable classes. Everything runs on the calling thread; the registry alone
+// is guarded, because a later host connection may register from elsewhere.
+#include "seservices/automation/Automation.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <mutex>
+
+namespace automation {
+
+AutomationError::AutomationError(int32_t code, const QString& description, const QString& source)
+    : AppError(code, description, source) {}
+
+QString Member::text() const {
+    return byId() ? QStringLiteral("#%1").arg(id) : name;
+}
+
+Object::~Object() = default;
+
+namespace {
+
+const QString kSource = QStringLiteral("Automation");
+
+[[noreturn]] void throwNotSet(const Member& member) {
+    throw AutomationError(
+        CTL_E_OBJECTNOTSET,
+        QStringLiteral("Objektvariable nicht festgelegt (Aufruf von %1)").arg(member.text()),
+        kSource);
+}
+
+Variant invoke(const ObjectPtr& object, const Member& member, InvokeKind kind,
+               std::vector<Variant>& args) {
+    if (!object) {
+        throwNotSet(member);
+    }
+    // The object must outlive its own call even when the call drops the
+    // caller's last other reference (an event handler releasing its source).
+    const ObjectPtr keep = object;
+    return keep->Invoke(member, kind, args);
+}
+
+} // namespace
+
+ObjectPtr AsObject(const Variant& value) {
+    if (!value.isObject()) {
+        throw AutomationError(DISP_E_TYPEMISMATCH,
+                              QStringLiteral("Typen unverträglich: kein Objektverweis"), kSource);
+    }
+    const ObjectRef ref = value.toObject();
+    if (!ref) {
+        return nullptr;
+    }
+    ObjectPtr object = std::dynamic_pointer_cast<Object>(ref);
+    if (!object) {
+        throw AutomationError(DISP_E_TYPEMISMATCH,
+                              QStringLiteral("Typen unverträglich: kein Automatisierungsobjekt"),
+                              kSource);
+    }
+    return object;
+}
+
+Variant Get(const ObjectPtr& object, const Member& member, std::vector<Variant> args) {
+    return invoke(object, member, InvokeKind::PropertyGet, args);
+}
+
+ObjectPtr GetObject(const ObjectPtr& object, const Member& member, std::vector<Variant> args) {
+    return AsObject(Get(object, member, std::move(args)));
+}
+
+void Put(const ObjectPtr& object, const Member& member, const Variant& value,
+         std::vector<Variant> args) {
+    args.push_back(value);
+    invoke(object, member, InvokeKind::PropertyPut, args);
+}
+
+Variant Call(const ObjectPtr& object, const Member& member, std::vector<Variant> args) {
+    return invoke(object, member, InvokeKind::Method, args);
+}
+
+Variant CallRef(const ObjectPtr& object, const Member& member, std::vector<Variant>& args) {
+    return invoke(object, member, InvokeKind::Method, args);
+}
+
+// --- Subscriptions ---------------------------------------------------------
+
+Subscription::~Subscription() {
+    Unsubscribe();
+}
+
+Subscription::Subscription(Subscription&& other) noexcept
+    : source_(std::move(other.source_)), id_(other.id_) {
+    other.source_.reset();
+    other.id_ = 0;
+}
+
+Subscription& Subscription::operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+        Unsubscribe();
+        source_ = std::move(other.source_);
+        id_ = other.id_;
+        other.source_.reset();
+        other.id_ = 0;
+    }
+    return *this;
+}
+
+void Subscription::Unsubscribe() {
+    if (const auto source = source_.lock()) {
+        source->unsubscribe(id_);
+    }
+    source_.reset();
+    id_ = 0;
+}
+
+bool Subscription::Active() const {
+    const auto source = source_.lock();
+    if (!source || id_ == 0) {
+        return false;
+    }
+    return std::any_of(source->entries_.begin(), source->entries_.end(),
+                       [this](const EventSource::Entry& e) { return e.id == id_; });
+}
+
+// --- Event sources ---------------------------------------------------------
+
+Variant EventSource::Invoke(const Member& member, InvokeKind, std::vector<Variant>&) {
+    // An event source only delivers events; it has no callable members.
+    throw AutomationError(member.byId() ? DISP_E_MEMBERNOTFOUND : DISP_E_UNKNOWNNAME,
+                          QStringLiteral("Unbekannter Member: %1").arg(member.text()),
+                          QStringLiteral("EventSource"));
+}
+
+Subscription EventSource::Subscribe(EventHandler handler) {
+    const int id = nextId_++;
+    entries_.push_back({id, std::make_shared<EventHandler>(std::move(handler))});
+    const std::shared_ptr<Object> self = weak_from_this().lock();
+    // A source not held by a shared pointer cannot hand out weak references;
+    // subscriptions to it are then released only by the source's end.
+    return Subscription(std::static_pointer_cast<EventSource>(self), id);
+}
+
+void EventSource::Raise(const QString& eventName, std::vector<Variant> args) {
+    // Keep the source alive while its handlers run, and call only those
+    // still subscribed when their turn comes.
+    const std::shared_ptr<Object> keep = weak_from_this().lock();
+    std::vector<Entry> snapshot = entries_;
+    for (const Entry& entry : snapshot) {
+        const bool stillSubscribed =
+            std::any_of(entries_.begin(), entries_.end(),
+                        [&entry](const Entry& e) { return e.id == entry.id; });
+        if (stillSubscribed) {
+            (*entry.handler)(eventName, args);
+        }
+    }
+}
+
+int EventSource::SubscriberCount() const {
+    return static_cast<int>(entries_.size());
+}
+
+void EventSource::unsubscribe(int id) {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [id](const Entry& e) { return e.id == id; }),
+                   entries_.end());
+}
+
+Subscription Subscribe(const Variant& source, EventHandler handler) {
+    const auto events = std::dynamic_pointer_cast<EventSource>(AsObject(source));
+    if (!events) {
+        throw AutomationError(E_NOINTERFACE, QStringLiteral("Das Objekt liefert keine Ereignisse"),
+                              kSource);
+    }
+    return events->Subscribe(std::move(handler));
+}
+
+// --- Running objects -------------------------------------------------------
+
+namespace RunningObjects {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    QHash<QString, ObjectPtr> instances;
+    QHash<QString, Factory> classes;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+// Programmatic identifiers compare without regard to letter case.
+QString key(const QString& progId) {
+    return progId.trimmed().toLower();
+}
+
+} // namespace
+
+void Register(const QString& progId, ObjectPtr instance) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.instances.insert(key(progId), std::move(instance));
+}
+
+void Revoke(const QString& progId) {
+    ObjectPtr released;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        released = r.instances.take(key(progId));
+    }
+    // `released` goes here, outside the lock: its end may call back in.
+}
+
+ObjectPtr GetActiveObject(const QString& progId) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.instances.constFind(key(progId));
+    if (it == r.instances.constEnd() || !*it) {
+        throw AutomationError(MK_E_UNAVAILABLE,
+                              QStringLiteral("Keine laufende Instanz von %1").arg(progId), kSource);
+    }
+    return *it;
+}
+
+void RegisterClass(const QString& progId, Factory factory) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.classes.insert(key(progId), std::move(factory));
+}
+
+void RevokeClass(const QString& progId) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.classes.remove(key(progId));
+}
+
+ObjectPtr CreateObject(const QString& progId) {
+    Factory factory;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        const auto it = r.classes.constFind(key(progId));
+        if (it != r.classes.constEnd()) {
+            factory = *it;
+        }
+    }
+    ObjectPtr object = factory ? factory() : nullptr;
+    if (!object) {
+        throw AutomationError(REGDB_E_CLASSNOTREG,
+                              QStringLiteral("Klasse nicht registriert: %1").arg(progId), kSource);
+    }
+    return object;
+}
+
+void Clear() {
+    QHash<QString, ObjectPtr> instances;
+    QHash<QString, Factory> classes;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        instances.swap(r.instances);
+        classes.swap(r.classes);
+    }
+}
+
+} // namespace RunningObjects
+
+} // namespace automation
