@@ -1,0 +1,173 @@
+// Tests of the SQL condition builder, the text routines it relies on, and the
+// checks that keep outside text out of SQL.
+#include "catalogue/AdditionalDB.h"
+#include "app/Additional.h"
+#include "app/Errors.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ConditionCase {
+    const char* name;
+    const char* sql;
+    const char* condition;
+    const char* expected;
+};
+
+void PrintTo(const ConditionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AddSqlConditionTest : public ::testing::TestWithParam<ConditionCase> {};
+
+TEST_P(AddSqlConditionTest, BuildsTheText) {
+    const ConditionCase& c = GetParam();
+    EXPECT_EQ(AdditionalDB::AddSqlCondition(QString::fromUtf8(c.sql),
+                                            QString::fromUtf8(c.condition), QStringLiteral("AND")),
+              QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddSqlConditionTest,
+    ::testing::Values(
+        // The worked examples.
+        ConditionCase{"NoClause", "SELECT a FROM t", "x = 1", "SELECT a FROM t Where x = 1"},
+        ConditionCase{"ExistingWhere", "SELECT a FROM t Where x = 1", "y = 'b'",
+                      "SELECT a FROM t  Where (y = 'b') AND ( x = 1)"},
+        ConditionCase{"OnlyOrderBy", "SELECT a FROM t Order By a", "x = 1",
+                      "SELECT a FROM t  Where x = 1 Order By a"},
+        ConditionCase{"WhereAndOrderBy", "SELECT a FROM t Where x = 1 Order By a", "y = 2",
+                      "SELECT a FROM t  Where (y = 2) AND ( x = 1 ) Order By a"},
+        ConditionCase{"Semicolon", "SELECT a FROM t;", "x = 1", "SELECT a FROM t Where x = 1;"},
+        ConditionCase{"BlankCondition", "SELECT a FROM t", "   ", ""},
+        // Edge cases.
+        ConditionCase{"LowerCaseWhere", "SELECT a FROM t where x = 1", "y = 2",
+                      "SELECT a FROM t  Where (y = 2) AND ( x = 1)"},
+        ConditionCase{"UpperCaseWhereAndOrder", "SELECT a FROM t WHERE x = 1 ORDER BY a", "y = 2",
+                      "SELECT a FROM t  Where (y = 2) AND ( x = 1 ) ORDER BY a"},
+        ConditionCase{"WhereOnNewLine", "SELECT a FROM t\r\nWhere x = 1", "y = 2",
+                      "SELECT a FROM t\r\n Where (y = 2) AND ( x = 1)"},
+        ConditionCase{"OrderByOnNewLine", "SELECT a FROM t\r\nOrder By a", "x = 1",
+                      "SELECT a FROM t\r Where x = 1\r\nOrder By a"},
+        ConditionCase{"OrderWithTwoBlanksNotFound", "SELECT a FROM t Order  By a", "x = 1",
+                      "SELECT a FROM t Order  By a Where x = 1"},
+        ConditionCase{"OrderByInsideQuotedValue", "SELECT a FROM t Where c = 'x Order By y'",
+                      "d = 2", "SELECT a FROM t  Where (d = 2) AND ( c = 'x ) Order By y'"},
+        ConditionCase{"WhereInsideQuotedValueCountsFirst",
+                      "SELECT 'a Where' AS k FROM t Where x = 1", "y = 2",
+                      "SELECT 'a  Where (y = 2) AND (' AS k FROM t Where x = 1)"},
+        ConditionCase{"TrimsBlanksAndLineBreaks", " \r\n SELECT a FROM t \r\n", "  x = 1  ",
+                      "SELECT a FROM t Where x = 1"},
+        ConditionCase{"KeepsTabs", "\tSELECT a FROM t\t", "x = 1",
+                      "\tSELECT a FROM t\t Where x = 1"},
+        ConditionCase{"OnlySemicolon", ";", "x = 1", ""},
+        ConditionCase{"EmptySql", "", "x = 1", ""},
+        ConditionCase{"SemicolonWithWhere", "SELECT a FROM t Where x = 1;", "y = 2",
+                      "SELECT a FROM t  Where (y = 2) AND ( x = 1);"},
+        ConditionCase{"OrderByBeforeWhereStaysText", "SELECT a FROM t_o Order By a Where x = 1",
+                      "y = 2",
+                      "SELECT a FROM t_o Order By a  Where (y = 2) AND () Order By a Where x = 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AddSqlConditionTest, NewestConditionStandsFirst) {
+    QString sql = QStringLiteral("SELECT a FROM t");
+    for (const char* c : {"c1", "c2", "c3"}) {
+        sql = AdditionalDB::AddSqlCondition(sql, QString::fromLatin1(c), QStringLiteral("AND"));
+    }
+    EXPECT_EQ(sql, QStringLiteral("SELECT a FROM t   Where (c3) AND ( (c2) AND ( c1))"));
+}
+
+struct TrimCase {
+    const char* name;
+    const char* text;
+    QStringList strings;
+    const char* expected;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TrimStringsTest : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimStringsTest, RemovesListedTextsAtBothEnds) {
+    const TrimCase& c = GetParam();
+    EXPECT_EQ(Additional::TrimStrings(QString::fromUtf8(c.text), c.strings),
+              QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrimStringsTest,
+    ::testing::Values(TrimCase{"MixedBlanksAndBreaks", " \r\n x \n\r ", {" ", "\r", "\n"}, "x"},
+                      TrimCase{"RepeatedMultiCharacter", "ababXab", {"ab"}, "X"},
+                      TrimCase{"CaseCounts", "AbxAB", {"ab"}, "AbxAB"},
+                      TrimCase{"EmptyEntryPassedOver", "--x--", {"", "-"}, "x"},
+                      TrimCase{"WholeTextRemoved", "abab", {"ab"}, ""},
+                      TrimCase{"InnerTextStays", "a b", {" "}, "a b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LeftPartTest, PositiveAndNegativeCounts) {
+    EXPECT_EQ(Additional::LeftPart(QStringLiteral("abcd"), 2), QStringLiteral("ab"));
+    EXPECT_EQ(Additional::LeftPart(QStringLiteral("abcd"), 0), QString());
+    EXPECT_EQ(Additional::LeftPart(QStringLiteral("ab"), 5), QStringLiteral("ab"));
+    EXPECT_EQ(Additional::LeftPart(QStringLiteral("abcd"), -1), QStringLiteral("abc"));
+    EXPECT_EQ(Additional::LeftPart(QStringLiteral("abcd"), -4), QString());
+    EXPECT_EQ(Additional::LeftPart(QStringLiteral("abcd"), -9), QString());
+}
+
+TEST(SqlStringTest, DoublesEverySingleQuote) {
+    EXPECT_EQ(AdditionalDB::SqlString(QStringLiteral("DIN 'a'' b")),
+              QStringLiteral("'DIN ''a'''' b'"));
+    EXPECT_EQ(AdditionalDB::SqlString(QString()), QStringLiteral("''"));
+}
+
+TEST(LevelConditionTest, NumericLevelsUseADecimalPointInEveryLocale) {
+    {
+        testsupport::LocaleScope german(QStringLiteral("de_DE"));
+        EXPECT_EQ(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("12,5")),
+                  QStringLiteral("Z2 = 12.5"));
+        EXPECT_THROW(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QString()),
+                     ConversionError);
+    }
+    testsupport::LocaleScope english(QStringLiteral("en_US"));
+    EXPECT_EQ(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("12.5")),
+              QStringLiteral("Z2 = 12.5"));
+    // A text that is no number of this locale (group separators included)
+    // cannot become a condition.
+    EXPECT_THROW(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("12,5")),
+                 ConversionError);
+    EXPECT_THROW(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("1 OR 1=1")),
+                 ConversionError);
+}
+
+TEST(LevelConditionTest, TextLevelsAreQuotedLiterals) {
+    EXPECT_EQ(AdditionalDB::LevelCondition(QStringLiteral("T1"), QStringLiteral("x' OR 'a'='a")),
+              QStringLiteral("T1 = 'x'' OR ''a''=''a'"));
+    // Only a capital Z marks a numeric level.
+    EXPECT_EQ(AdditionalDB::LevelCondition(QStringLiteral("z2"), QStringLiteral("12")),
+              QStringLiteral("z2 = '12'"));
+}
+
+TEST(PlainNameTest, AcceptsOnlyPlainNames) {
+    for (const char* good : {"EINSTELLUNGEN", "Wert_Text", "Blechstärke", "SCHLÜSSEL", "Z4", "ß"}) {
+        EXPECT_TRUE(AdditionalDB::IsPlainName(QString::fromUtf8(good))) << good;
+    }
+    for (const char* bad : {"", "a b", "t;DROP", "[t]", "t--", "\"t\"", "t.x", "t'", "té"}) {
+        EXPECT_FALSE(AdditionalDB::IsPlainName(QString::fromUtf8(bad))) << bad;
+    }
+}
+
+TEST(PlainNameTest, SortListsOfPlainNames) {
+    EXPECT_TRUE(AdditionalDB::IsPlainNameList(QStringLiteral("DIM1, DIM2"), false));
+    EXPECT_TRUE(AdditionalDB::IsPlainNameList(QStringLiteral("Z4"), false));
+    EXPECT_TRUE(AdditionalDB::IsPlainNameList(QStringLiteral("DIM1 desc, DIM2 ASC"), true));
+    EXPECT_FALSE(AdditionalDB::IsPlainNameList(QStringLiteral("DIM1 DESC"), false));
+    for (const char* bad : {"", "DIM1,", ",DIM1", "DIM1 DOWN", "DIM1 ASC DESC", "DIM1; DELETE",
+                            "(SELECT 1)", "DIM1  ASC"}) {
+        EXPECT_FALSE(AdditionalDB::IsPlainNameList(QString::fromUtf8(bad), true)) << bad;
+    }
+}
+
+} // namespace
