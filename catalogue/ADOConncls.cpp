@@ -1,0 +1,84 @@
+#include "catalogue/ADOConncls.h"
+
+#include "app/Errors.h"
+#include "app/INIcls.h"
+#include "app/SharedState.h"
+#include "catalogue/AdditionalDB.h"
+
+ADOConncls::ADOConncls() = default;
+
+ADOConncls::~ADOConncls() {
+    // Clean-up must not throw; a failing Close leaves nothing to undo.
+    try {
+        if (modApp::DbRecordset) {
+            if (modApp::DbRecordset->State() == engine::adStateOpen) {
+                modApp::DbRecordset->Close();
+            }
+            modApp::DbRecordset.reset();
+        }
+    } catch (const std::exception&) {
+        modApp::DbRecordset.reset();
+    }
+    try {
+        if (connection_.State() == engine::adStateOpen) {
+            connection_.Close();
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+bool ADOConncls::Connect(const QString& sMDB) {
+    try {
+        connection_.setProvider(QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+        connection_.setProperty(QStringLiteral("Data Source"), Variant(sMDB));
+        QString password;
+        if (modMain::IniFile) {
+            password = modMain::IniFile->GetVal(modMain::IniPath, QStringLiteral("Global"),
+                                                QStringLiteral("DbPassword"));
+        }
+        if (!password.isEmpty()) {
+            connection_.setProperty(QStringLiteral("Jet OLEDB:Database Password"),
+                                    Variant(password));
+        }
+        connection_.Open(QString(), QString(), QString(), -1);
+        return true;
+    } catch (const AppError& e) {
+        if (modApp::LastMessage.isEmpty()) {
+            modApp::LastMessage = e.Description() + QStringLiteral("\r\n") + e.Source();
+        }
+    } catch (const std::exception& e) {
+        if (modApp::LastMessage.isEmpty()) {
+            modApp::LastMessage = QString::fromLocal8Bit(e.what());
+        }
+    }
+    return false;
+}
+
+int32_t ADOConncls::GetRecordset(engine::Recordset& RS, const QString& SQLCommand, bool bSort) {
+    try {
+        if (RS.State() == engine::adStateOpen) {
+            RS.Close();
+        }
+        if (!bSort) {
+            RS.setSort(QString());
+        } else if (!DimFrame0::ItemSortOrder.isEmpty()) {
+            // The sort order comes from the catalogue; only plain column names
+            // may reach the engine.
+            if (!AdditionalDB::IsPlainNameList(DimFrame0::ItemSortOrder, true)) {
+                return -1;
+            }
+            RS.setCursorLocation(engine::adUseClient);
+            RS.setSort(DimFrame0::ItemSortOrder);
+        }
+        RS.Open(SQLCommand, connection_, engine::adOpenForwardOnly, engine::adLockReadOnly,
+                engine::adCmdText);
+        return (RS.Bof() && RS.Eof()) ? 0 : 1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int32_t ADOConncls::GetRecordset(const std::shared_ptr<engine::Recordset>& RS,
+                                 const QString& SQLCommand, bool bSort) {
+    return RS ? GetRecordset(*RS, SQLCommand, bSort) : -1;
+}

@@ -1,0 +1,40 @@
+// The catalogue loaders of module modApp: the catalogue-wide settings, the
+// definition of the current stock type and the record chosen in the window.
+// They read and write the shared state (app/SharedState.h) and run their
+// queries through modApp::DbConnection on modApp::DbRecordset.
+#pragma once
+
+#include <QString>
+
+class ChoiceControls;
+
+namespace modApp {
+
+/// Kinds of LookupSetting: the value column read.
+enum SettingKind : int { SettingBool = 0, SettingText = 1, SettingInteger = 2, SettingNumber = 3 };
+
+/// Reads setting `name` of this program (MAKRO = the application title) from
+/// the settings table SettingsTable. True: the kind's column of the first row
+/// is in LookupValue as delivered (it may be Null). False for no row, a
+/// failed query, an unknown kind or a table name that is not a plain name;
+/// LookupValue is then unchanged. Sets no message; DbRecordset is closed
+/// afterwards.
+bool LookupSetting(const QString& name, int kind);
+
+/// Loads the definition of the stock type CurrentTypeKey: dimensions (part
+/// mode), choice levels, the current record (CurrentItemId, or the type's
+/// Default when that is below 1), the property definitions and, in
+/// sheet-metal mode, the bend values. A stored record that the catalogue
+/// lacks is reported in one message box and replaced by the default record.
+/// False with the reason in LastMessage when something is missing.
+bool LoadTypeDefinition();
+
+/// Reads the catalogue record that the selections in `controls` designate
+/// into DimensionValues (value 2), CurrentDensity, the values of
+/// PropertyDefinitions and ChosenItemId. False with "Listenfeld auswählen"
+/// when the list has no selection, else with "Datensatz nicht gefunden"
+/// (only when LastMessage was empty) when the record cannot be read.
+/// Expects LoadTypeDefinition to have run for the current type.
+bool LoadChosenItem(const ChoiceControls& controls);
+
+} // namespace modApp

@@ -1,0 +1,92 @@
+#include "tests/catalogue/CatalogueFixture.h"
+
+#include "app/INIcls.h"
+#include "app/SharedState.h"
+#include "catalogue/ADOConncls.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace cataloguetest {
+
+std::string FormName(const ::testing::TestParamInfo<Form>& info) {
+    switch (info.param) {
+    case Form::Sqlite:
+        return "Sqlite";
+    case Form::Jet:
+        return "Jet";
+    case Form::JetPassword:
+        return "JetPassword";
+    }
+    return "Unknown";
+}
+
+bool CreateSqliteFromScript(const QString& scriptPath, const QString& target,
+                            const QString& extraSql) {
+    QFile script(scriptPath);
+    if (!script.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << scriptPath.toStdString();
+        return false;
+    }
+    const QByteArray sql = script.readAll() + "\n" + extraSql.toUtf8();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot create " << target.toStdString();
+        sqlite3_close(db);
+        return false;
+    }
+    char* error = nullptr;
+    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
+    if (!ok) {
+        ADD_FAILURE() << "script failed: " << (error ? error : "?");
+    }
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return ok;
+}
+
+void WriteIni(testsupport::SeamRecorder& seams, const QString& dbPath, const QString& info,
+              const QString& password) {
+    QByteArray ini =
+        "[Global]\r\nMDB=" + dbPath.toUtf8() + "\r\nInfo=" + info.toUtf8() + "\r\nLog=1\r\n";
+    if (!password.isEmpty()) {
+        ini += "DbPassword=" + password.toUtf8() + "\r\n";
+    }
+    seams.writeFile(QStringLiteral("VOZevada.ini"), ini);
+    modMain::AppPath = seams.folder() + QStringLiteral("/");
+    modMain::IniPath = modMain::AppPath + QStringLiteral("VOZevada.ini");
+    modMain::IniFile = std::make_shared<INIcls>();
+}
+
+void CatalogueFixture::SetUp() {
+    QString password;
+    switch (CatalogueForm()) {
+    case Form::Sqlite: {
+        REQUIRE_TESTDATA(script, "catalogue/katalog.sql");
+        dbPath = seams.file(QStringLiteral("katalog.sqlite"));
+        ASSERT_TRUE(CreateSqliteFromScript(script, dbPath, ExtraSql()));
+        break;
+    }
+    case Form::Jet: {
+        REQUIRE_TESTDATA(jet, "catalogue/katalog.mdb");
+        dbPath = jet;
+        break;
+    }
+    case Form::JetPassword: {
+        REQUIRE_TESTDATA(jet, "catalogue/katalog-passwort.mdb");
+        dbPath = jet;
+        password = QStringLiteral("stahl");
+        break;
+    }
+    }
+    WriteIni(seams, dbPath, QStringLiteral("EINSTELLUNGEN"), password);
+    modApp::DbPath = dbPath;
+    modApp::SettingsTable = QStringLiteral("EINSTELLUNGEN");
+    modApp::DbConnection = std::make_shared<ADOConncls>();
+    ASSERT_TRUE(modApp::DbConnection->Connect(dbPath)) << modApp::LastMessage.toStdString();
+    modApp::DbRecordset = std::make_shared<engine::Recordset>();
+}
+
+} // namespace cataloguetest

@@ -1,0 +1,183 @@
+// Tests of InitApp with the catalogue's real start-up steps: connecting,
+// the log line, the recordset, the two catalogue settings and their messages.
+#include "catalogue/CatalogueStartup.h"
+#include "app/Errors.h"
+#include "app/SharedState.h"
+#include "app/modApp.h"
+#include "catalogue/ADOConncls.h"
+#include "tests/catalogue/CatalogueFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cataloguetest::Form;
+
+class CatalogueStartupTest : public ::testing::TestWithParam<Form> {
+protected:
+    void SetUp() override {
+        modApp::StartupSteps steps;
+        steps.LoadMainForm = [this] { ++formLoads; };
+        modApp::SetStartupSteps(steps);
+        InstallCatalogueStartupSteps();
+    }
+    void TearDown() override { modApp::SetStartupSteps({}); }
+
+    /// The catalogue file of the form (an SQLite file made with `extraSql`);
+    /// empty when the test data is missing.
+    QString Catalogue(const QString& extraSql = QString()) {
+        switch (GetParam()) {
+        case Form::Sqlite: {
+            const QString script =
+                testsupport::TestDataPath(QStringLiteral("catalogue/katalog.sql"));
+            const QString target = seams.file(QStringLiteral("katalog.sqlite"));
+            return !script.isEmpty() &&
+                           cataloguetest::CreateSqliteFromScript(script, target, extraSql)
+                       ? target
+                       : QString();
+        }
+        case Form::Jet:
+            return testsupport::TestDataPath(QStringLiteral("catalogue/katalog.mdb"));
+        case Form::JetPassword:
+            return testsupport::TestDataPath(QStringLiteral("catalogue/katalog-passwort.mdb"));
+        }
+        return QString();
+    }
+    QString Password() const {
+        return GetParam() == Form::JetPassword ? QStringLiteral("stahl") : QString();
+    }
+
+    /// Runs InitApp; true when it ended the process.
+    bool RunInitApp() {
+        try {
+            modApp::InitApp();
+        } catch (const ProcessEnded&) {
+            return true;
+        }
+        return false;
+    }
+
+    void ExpectEndedWith(const QString& message) {
+        ASSERT_EQ(seams.messages.size(), 1u);
+        EXPECT_EQ(seams.messages[0].text, message);
+        EXPECT_EQ(seams.messages[0].caption, QStringLiteral("Stelvarn"));
+        EXPECT_EQ(formLoads, 0);
+        EXPECT_EQ(modApp::DbConnection, nullptr);
+        EXPECT_EQ(modApp::DbRecordset, nullptr);
+    }
+
+    testsupport::SeamRecorder seams;
+    int formLoads = 0;
+};
+
+TEST_P(CatalogueStartupTest, ConnectsLogsAndReadsBothSettings) {
+    const QString db = Catalogue();
+    if (db.isEmpty()) {
+        GTEST_SKIP() << "../shared/testdata/catalogue fehlt";
+    }
+    cataloguetest::WriteIni(seams, db, QStringLiteral("EINSTELLUNGEN"), Password());
+    ASSERT_FALSE(RunInitApp()) << modApp::LastMessage.toStdString();
+    EXPECT_EQ(formLoads, 1);
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(modApp::LengthVariableName, QStringLiteral("Länge"));
+    EXPECT_EQ(modApp::ThicknessLevel, 2);
+    ASSERT_NE(modApp::DbConnection, nullptr);
+    EXPECT_EQ(modApp::DbConnection->connection().State(), engine::adStateOpen);
+    ASSERT_NE(modApp::DbRecordset, nullptr);
+    EXPECT_EQ(modApp::DbRecordset->State(), engine::adStateClosed);
+    const QString log = QString::fromUtf8(seams.readFile(QStringLiteral("Stelvarn.txt")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Datenbankverbindung mit ") + db +
+                             QStringLiteral(" hergestellt.\r\n")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("stahl")));
+}
+
+TEST_P(CatalogueStartupTest, ConnectionFailureEndsWithItsMessage) {
+    const QString db = Catalogue();
+    if (db.isEmpty()) {
+        GTEST_SKIP() << "../shared/testdata/catalogue fehlt";
+    }
+    // The Jet forms fail on a wrong password, the SQLite form on a file that
+    // is no database at all.
+    QString path = db;
+    if (GetParam() == Form::Sqlite) {
+        seams.writeFile(QStringLiteral("kein.mdb"), QByteArray(2048, 'x'));
+        path = seams.file(QStringLiteral("kein.mdb"));
+    }
+    cataloguetest::WriteIni(seams, path, QStringLiteral("EINSTELLUNGEN"),
+                            GetParam() == Form::Sqlite ? QString() : QStringLiteral("falsch"));
+    ASSERT_TRUE(RunInitApp());
+    ExpectEndedWith(QStringLiteral("Datenbankverbindung gescheitert"));
+    EXPECT_FALSE(QString::fromUtf8(seams.readFile(QStringLiteral("Stelvarn.txt")))
+                     .contains(QStringLiteral("Datenbankverbindung mit")));
+}
+
+TEST_P(CatalogueStartupTest, MissingAbmassEndsWithItsMessage) {
+    const QString db = Catalogue();
+    if (db.isEmpty()) {
+        GTEST_SKIP() << "../shared/testdata/catalogue fehlt";
+    }
+    // A settings table without the settings columns.
+    cataloguetest::WriteIni(seams, db, QStringLiteral("BIEGEWERTE"), Password());
+    ASSERT_TRUE(RunInitApp());
+    ExpectEndedWith(QStringLiteral("Wert für Abmass in Einstellungen nicht gefunden"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CatalogueStartupTest, CATALOGUE_FORMS);
+
+/// Catalogues changed for one setting; SQLite only.
+struct SettingCase {
+    const char* name;
+    const char* extraSql;
+    const char* message;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CatalogueStartupSettingTest : public ::testing::TestWithParam<SettingCase> {
+protected:
+    void TearDown() override { modApp::SetStartupSteps({}); }
+    testsupport::SeamRecorder seams;
+};
+
+TEST_P(CatalogueStartupSettingTest, EndsWithTheSettingsMessage) {
+    REQUIRE_TESTDATA(script, "catalogue/katalog.sql");
+    const QString db = seams.file(QStringLiteral("katalog.sqlite"));
+    ASSERT_TRUE(
+        cataloguetest::CreateSqliteFromScript(script, db, QString::fromUtf8(GetParam().extraSql)));
+    cataloguetest::WriteIni(seams, db, QStringLiteral("EINSTELLUNGEN"), QString());
+    int formLoads = 0;
+    modApp::StartupSteps steps;
+    steps.LoadMainForm = [&formLoads] { ++formLoads; };
+    modApp::SetStartupSteps(steps);
+    InstallCatalogueStartupSteps();
+    EXPECT_THROW(modApp::InitApp(), ProcessEnded);
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages[0].text, QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(formLoads, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CatalogueStartupSettingTest,
+    ::testing::Values(
+        SettingCase{"AbmassNull",
+                    "UPDATE EINSTELLUNGEN SET Wert_Text = NULL WHERE MAKRO = "
+                    "'Stelvarn' AND BEZEICHNUNG = 'Abmass';",
+                    "Wert für Abmass in Einstellungen nicht gefunden"},
+        SettingCase{
+            "AbmassOnlyForAnotherProgram",
+            "DELETE FROM EINSTELLUNGEN WHERE MAKRO = 'Stelvarn' AND BEZEICHNUNG = 'Abmass';",
+            "Wert für Abmass in Einstellungen nicht gefunden"},
+        SettingCase{"BlechstaerkeMissing",
+                    "DELETE FROM EINSTELLUNGEN WHERE MAKRO = 'Stelvarn' AND BEZEICHNUNG = "
+                    "'Blechstärke';",
+                    "Wert für Blechstärke in Einstellungen nicht gefunden"},
+        SettingCase{"BlechstaerkeNull",
+                    "UPDATE EINSTELLUNGEN SET Wert_Ganzzahl = NULL WHERE MAKRO = 'Stelvarn' AND "
+                    "BEZEICHNUNG = 'Blechstärke';",
+                    "Wert für Blechstärke in Einstellungen nicht gefunden"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

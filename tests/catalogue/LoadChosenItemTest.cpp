@@ -1,0 +1,166 @@
+// Tests of reading the record chosen in the window, through a fake of the
+// choice controls, on every form of the test catalogue.
+#include "app/SharedState.h"
+#include "catalogue/ChoiceControls.h"
+#include "catalogue/SEPropColcls.h"
+#include "catalogue/ADOConncls.h"
+#include "catalogue/modAppCatalogue.h"
+#include "tests/catalogue/CatalogueFixture.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cataloguetest::CatalogueTest;
+
+/// The selections of cmbAW and List1.
+class FakeChoiceControls : public ChoiceControls {
+public:
+    FakeChoiceControls(QStringList combos, bool listSelected, QString listText)
+        : combos_(std::move(combos)), listSelected_(listSelected), listText_(std::move(listText)) {}
+    QString SelectedChoiceText(int index) const override {
+        return index >= 0 && index < combos_.size() ? combos_.at(index) : QString();
+    }
+    bool ListHasSelection() const override { return listSelected_; }
+    QString SelectedListText() const override { return listSelected_ ? listText_ : QString(); }
+
+private:
+    QStringList combos_;
+    bool listSelected_;
+    QString listText_;
+};
+
+class LoadChosenItemTest : public CatalogueTest {
+protected:
+    /// Loads the type as the window does before the "do" command.
+    void LoadType(const QString& key, int32_t id) {
+        modApp::IsPartMode = true;
+        modApp::CurrentTypeKey = key;
+        modApp::CurrentItemId = id;
+        modApp::StoredItemFound = id > 0;
+        ASSERT_TRUE(modApp::LoadTypeDefinition()) << modApp::LastMessage.toStdString();
+    }
+    std::shared_ptr<SEPropItemcls> Prop(const char* name) {
+        return modApp::PropertyDefinitions->Item(QString::fromUtf8(name));
+    }
+};
+
+TEST_P(LoadChosenItemTest, ReadsTheChosenRecord) {
+    LoadType(QStringLiteral("ROHR"), 0);
+    const FakeChoiceControls controls({QStringLiteral("DIN EN 10220"), QStringLiteral("1.4301")},
+                                      true, QStringLiteral("42,4 x 2,0"));
+    ASSERT_TRUE(modApp::LoadChosenItem(controls)) << modApp::LastMessage.toStdString();
+    EXPECT_EQ(modApp::ChosenItemId, 106);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 42.4);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Chosen, 2.0);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Current, 33.7);
+    EXPECT_DOUBLE_EQ(modApp::CurrentDensity, 7900.0);
+    EXPECT_TRUE(modApp::LastMessage.isEmpty());
+
+    // Property values keep the type the database delivers.
+    for (const char* name :
+         {"Werkstoff", "Norm", "Halbzeug", "Gewicht", "Freigabedatum", "Zeugnis"}) {
+        EXPECT_TRUE(Prop(name)->HasVal) << name;
+    }
+    EXPECT_EQ(Prop("Werkstoff")->PropVal, Variant(QStringLiteral("1.4301")));
+    EXPECT_EQ(Prop("Gewicht")->PropVal, Variant(2.005));
+    EXPECT_EQ(Prop("Freigabedatum")->PropVal.type(), Variant::Type::Date);
+    EXPECT_EQ(Prop("Freigabedatum")->PropVal.toDate().date(), QDate(2021, 3, 15));
+    EXPECT_EQ(Prop("Zeugnis")->PropVal, Variant(true));
+}
+
+TEST_P(LoadChosenItemTest, NumericLevelsSelectInEitherLocale) {
+    for (const auto& [locale, thickness] :
+         std::vector<std::pair<const char*, const char*>>{{"de_DE", "12,5"}, {"en_US", "12.5"}}) {
+        testsupport::LocaleScope scope(QString::fromLatin1(locale));
+        LoadType(QStringLiteral("FLACH"), 0);
+        const FakeChoiceControls controls(
+            {QStringLiteral("DIN EN 10058"), QStringLiteral("S235JR"), QStringLiteral("40")}, true,
+            QString::fromLatin1(thickness));
+        ASSERT_TRUE(modApp::LoadChosenItem(controls)) << locale;
+        EXPECT_EQ(modApp::ChosenItemId, 205) << locale;
+        EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Chosen, 12.5) << locale;
+    }
+}
+
+TEST_P(LoadChosenItemTest, NullColumnKeepsThePropertysEarlierState) {
+    LoadType(QStringLiteral("FLACH"), 0);
+    Prop("Norm")->PropVal = Variant(QStringLiteral("von früher"));
+    const FakeChoiceControls controls(
+        {QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2"), QStringLiteral("50")}, true,
+        QStringLiteral("10"));
+    ASSERT_TRUE(modApp::LoadChosenItem(controls));
+    EXPECT_EQ(modApp::ChosenItemId, 207);
+    EXPECT_FALSE(Prop("Werkstoff")->HasVal);
+    EXPECT_TRUE(Prop("Werkstoff")->PropVal.isEmpty());
+    EXPECT_FALSE(Prop("Norm")->HasVal);
+    EXPECT_EQ(Prop("Norm")->PropVal, Variant(QStringLiteral("von früher")));
+    EXPECT_TRUE(Prop("Zeugnis")->HasVal);
+    EXPECT_EQ(Prop("Zeugnis")->PropVal, Variant(false));
+}
+
+TEST_P(LoadChosenItemTest, SingleLevelAndQuotedValues) {
+    LoadType(QStringLiteral("SONDER"), 0);
+    ASSERT_TRUE(
+        modApp::LoadChosenItem(FakeChoiceControls({}, true, QStringLiteral("Sonderprofil B"))));
+    EXPECT_EQ(modApp::ChosenItemId, 602);
+
+    LoadType(QStringLiteral("WINKEL"), 0);
+    ASSERT_TRUE(modApp::LoadChosenItem(FakeChoiceControls(
+        {QStringLiteral("DIN EN 10056-1 'gleichschenklig'")}, true, QStringLiteral("L 30x3"))));
+    EXPECT_EQ(modApp::ChosenItemId, 702);
+}
+
+TEST_P(LoadChosenItemTest, MissingListSelectionAlwaysReplacesTheMessage) {
+    LoadType(QStringLiteral("SONDER"), 0);
+    modApp::LastMessage = QStringLiteral("vorher");
+    modApp::ChosenItemId = 5;
+    EXPECT_FALSE(modApp::LoadChosenItem(FakeChoiceControls({}, false, QString())));
+    EXPECT_EQ(modApp::LastMessage, QStringLiteral("Listenfeld auswählen"));
+    EXPECT_EQ(modApp::ChosenItemId, 5);
+}
+
+TEST_P(LoadChosenItemTest, RecordNotFound) {
+    LoadType(QStringLiteral("FLACH"), 0);
+    const QStringList combos{QStringLiteral("DIN EN 10058"), QStringLiteral("S235JR"),
+                             QStringLiteral("40")};
+    for (const char* thickness : {"99", "abc", ""}) {
+        modApp::LastMessage.clear();
+        EXPECT_FALSE(
+            modApp::LoadChosenItem(FakeChoiceControls(combos, true, QString::fromUtf8(thickness))))
+            << thickness;
+        EXPECT_EQ(modApp::LastMessage, QStringLiteral("Datensatz nicht gefunden")) << thickness;
+    }
+    // An earlier, more specific message survives.
+    modApp::LastMessage = QStringLiteral("vorher");
+    EXPECT_FALSE(modApp::LoadChosenItem(FakeChoiceControls(combos, true, QStringLiteral("99"))));
+    EXPECT_EQ(modApp::LastMessage, QStringLiteral("vorher"));
+    // A text value is a literal: quotes cannot widen the query.
+    modApp::LastMessage.clear();
+    EXPECT_FALSE(modApp::LoadChosenItem(FakeChoiceControls(
+        {QStringLiteral("x' OR T1 <> 'x"), QStringLiteral("S355J2"), QStringLiteral("40")}, true,
+        QStringLiteral("10"))));
+    EXPECT_EQ(modApp::LastMessage, QStringLiteral("Datensatz nicht gefunden"));
+}
+
+TEST_P(LoadChosenItemTest, DefinitionWithoutColumnFailsAfterTheEarlierValues) {
+    LoadType(QStringLiteral("SONDER"), 0);
+    modApp::PropertyDefinitions->Add(QStringLiteral("Fehlt"), QStringLiteral("Custom"),
+                                     QStringLiteral("F"), true, false, false, 0, nullptr,
+                                     QStringLiteral("Fehlt"));
+    modApp::ChosenItemId = 5;
+    EXPECT_FALSE(
+        modApp::LoadChosenItem(FakeChoiceControls({}, true, QStringLiteral("Sonderprofil B"))));
+    EXPECT_EQ(modApp::LastMessage, QStringLiteral("Datensatz nicht gefunden"));
+    // What was read before the failure stays.
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 35.0);
+    EXPECT_DOUBLE_EQ(modApp::CurrentDensity, 2700.0);
+    EXPECT_TRUE(Prop("Werkstoff")->HasVal);
+    EXPECT_EQ(modApp::ChosenItemId, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LoadChosenItemTest, CATALOGUE_FORMS);
+
+} // namespace
