@@ -1,0 +1,49 @@
+// MainWindowAccess: what the stock-feature controller needs from the main
+// window. The controller reads the choice controls (to read the chosen
+// record), the length box txtLänge and the bend list cmbBiegewerte, and after
+// an assembly selection change asks the window to refill itself through the
+// window's own routines. The window implements this with its real controls;
+// tests hand in a fake that records the calls in order.
+//
+// Every routine runs on the user-interface thread and returns only when its
+// work (including any click handling it raises) is done.
+#pragma once
+
+#include "catalogue/ChoiceControls.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class MainWindowAccess : public ChoiceControls {
+public:
+    ~MainWindowAccess() override = default;
+
+    /// Empties every choice level.
+    virtual void ClearChoices() = 0;
+    /// Lays out the choice frame for the current stock type and mode; hides
+    /// the frame's controls when neither mode is set.
+    virtual void LayoutChoiceFrame() = 0;
+    /// Reads the sort order of the current stock type.
+    virtual void LoadItemSortOrder() = 0;
+    /// Fills choice level `index` (from 0), preselecting the stored value when
+    /// `preselect` is true. False leaves the reason in LastMessage.
+    virtual bool FillChoice(int index, bool preselect) = 0;
+    /// Rebuilds the bend-value list for the chosen thickness.
+    virtual void FillBendChoices() = 0;
+    /// Shows the remark of the chosen catalogue row.
+    virtual void ShowItemRemark() = 0;
+    /// Shows `text` on status-bar panel `panel` (1 is the message panel).
+    virtual void ShowStatus(const QString& text, int panel) = 0;
+
+    /// Text of the length box txtLänge (millimetres as the user typed them).
+    virtual QString LengthBoxText() const = 0;
+    virtual void SetLengthBoxText(const QString& text) = 0;
+
+    /// Number of entries of the bend list cmbBiegewerte.
+    virtual int BendChoiceCount() const = 0;
+    /// Item data (the bend record's ID) of the selected entry of
+    /// cmbBiegewerte; none when nothing is selected.
+    virtual std::optional<int32_t> SelectedBendItemData() const = 0;
+};

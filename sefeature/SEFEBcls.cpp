@@ -1,0 +1,206 @@
+// SEFEBcls: the controller's operations and its handlers of SE's events.
+#include "sefeature/SEFEBcls.h"
+
+#include "app/Additional.h"
+#include "app/Profiler.h"
+#include "app/SharedState.h"
+#include "app/UserLocale.h"
+#include "catalogue/SEBlechcls.h"
+#include "catalogue/modAppCatalogue.h"
+#include "sefeature/MainWindowAccess.h"
+
+#include <exception>
+
+namespace {
+
+constexpr int kMessagePanel = 1;
+
+/// The Boolean true as the system writes it into the run log, in the
+/// language of the user's locale.
+QString trueText() {
+    return UserLocale::Current().language() == QLocale::German ? QStringLiteral("Wahr")
+                                                               : QStringLiteral("True");
+}
+
+} // namespace
+
+SEFEBcls::SEFEBcls(MainWindowAccess& window) : window_(window) {}
+
+SEFEBcls::~SEFEBcls() = default;
+
+bool SEFEBcls::GetFEB_Type() {
+    try {
+        SE = std::make_unique<SEGetFeatcls>();
+        SE->AppEnd.Connect([this]() { SE_AppEnd(); });
+        SE->SelChanged.Connect([this](bool bPart) { SE_SelChanged(bPart); });
+        if (SE->GetFEB()) {
+            return true;
+        }
+        window_.ShowStatus(QStringLiteral("Solid Edge öffnen"), kMessagePanel);
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SEFEBcls::FixFeature() {
+    return SE && SE->GetBodyFeature();
+}
+
+bool SEFEBcls::WriteDimensions() {
+    return SE && SE->WriteVarDim();
+}
+
+bool SEFEBcls::WriteBiegeWerteInSE() {
+    if (!SE) {
+        return false;
+    }
+    try {
+        if (window_.BendChoiceCount() > 0) {
+            const std::optional<int32_t> bendId = window_.SelectedBendItemData();
+            if (!bendId || !modApp::BendTable) {
+                return false;
+            }
+            const auto record = modApp::BendTable->Item(Variant(QString::number(*bendId)));
+            return SE->WriteBiegeWerte(record, QString(), true);
+        }
+        if (modApp::ThicknessLevel < 1) {
+            return false;
+        }
+        const QString thickness = window_.SelectedChoiceText(modApp::ThicknessLevel - 1);
+        if (thickness.isEmpty()) {
+            return false;
+        }
+        return SE->WriteBiegeWerte(nullptr, thickness, false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SEFEBcls::SetNewDim() {
+    if (!SE) {
+        return false;
+    }
+    try {
+        if (modApp::IsPartMode) {
+            double millimetres = modApp::CurrentLength;
+            if (Additional::TryParseDouble(window_.LengthBoxText(), millimetres)) {
+                modApp::CurrentLength = millimetres / 1000.0;
+            } else {
+                modApp::LastMessage =
+                    QStringLiteral("Ungültige Eingabe für ") + modApp::LengthVariableName;
+            }
+        }
+        if (!modApp::LoadChosenItem(window_)) {
+            return false;
+        }
+        if (modApp::IsPartMode) {
+            if (!SE->SetNewValues()) {
+                modApp::LastMessage = QStringLiteral("Fehler beim Schreiben der Dimensionen");
+                return false;
+            }
+        } else if (modApp::IsSheetMetalMode) {
+            if (!WriteBiegeWerteInSE()) {
+                modApp::LastMessage = QStringLiteral("Fehler beim Schreiben der Biegewerte");
+                return false;
+            }
+        }
+        if (!SE->WriteDichte()) {
+            modApp::LastMessage = QStringLiteral("Fehler bei der Gewichtsberechnung");
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SEFEBcls::SetNewProp() {
+    return SE && SE->SetNewProps();
+}
+
+bool SEFEBcls::FixPart() {
+    try {
+        if (!modApp::IsPartMode || modApp::StockFixed) {
+            return true;
+        }
+        if (FixFeature()) {
+            Profiler::LogAppend(modApp::CurrentTypeKey + QStringLiteral(" fixiert."));
+            Profiler::LogFlush(QString());
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SEFEBcls::WritePartDim() {
+    try {
+        if (modApp::IsPartMode && !modApp::StoredItemFound) {
+            if (WriteDimensions()) {
+                Profiler::LogAppend(
+                    QStringLiteral("Dimensionen und Variable geändert: Modus gesperrt = ") +
+                    trueText());
+                Profiler::LogFlush(QString());
+            }
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void SEFEBcls::ClearSE() {
+    if (SE) {
+        SE->Clear();
+        SE.reset();
+    }
+}
+
+bool SEFEBcls::CheckSEFeatures() {
+    return SE && SE->CheckFeat();
+}
+
+void SEFEBcls::SE_AppEnd() {
+    // The window's handler may release this controller: nothing runs after.
+    AppEnd.Raise();
+}
+
+void SEFEBcls::SE_SelChanged(bool bPart) {
+    DimfrmMain::IsRefreshing = true;
+    try {
+        if (bPart) {
+            FixPart();
+            modApp::LoadTypeDefinition();
+            WritePartDim();
+            window_.ClearChoices();
+            window_.LayoutChoiceFrame();
+            window_.LoadItemSortOrder();
+            if (modApp::StoredItemFound && !modApp::ItemReleased) {
+                DimFrame0::ShowAll = true;
+            }
+            for (int i = 0; i < modApp::ChoiceCount; ++i) {
+                if (!window_.FillChoice(i, true)) {
+                    window_.ClearChoices();
+                    window_.ShowStatus(modApp::LastMessage, kMessagePanel);
+                    modApp::LastMessage.clear();
+                    break;
+                }
+                window_.ShowStatus(QString(), kMessagePanel);
+            }
+            if (modApp::IsSheetMetalMode) {
+                window_.FillBendChoices();
+            }
+            if (modApp::IsPartMode) {
+                window_.SetLengthBoxText(UserLocale::FormatDouble(modApp::CurrentLength * 1000.0));
+            }
+        } else {
+            window_.LayoutChoiceFrame();
+            window_.ShowStatus(QStringLiteral("Blech oder Bibliotheksteil wählen"), kMessagePanel);
+        }
+        window_.ShowItemRemark();
+    } catch (const std::exception&) {
+        // The routines called report their own failures; a stray one must
+        // not leave the window marked as refreshing.
+    }
+    DimfrmMain::IsRefreshing = false;
+}

@@ -1,0 +1,68 @@
+// SEFEBcls: the stock-feature controller that the main window holds. Its
+// operations are what the window calls: attaching to the CAD application,
+// fixing and first dimension write of a new stock part, the first stage of
+// the "do" command, the property pass and the feature check. It owns the CAD
+// object SE (SEGetFeatcls), passes SE's AppEnd on as its own AppEnd, and
+// refreshes the window through MainWindowAccess after an assembly selection
+// change.
+//
+// A forwarding operation returns true exactly when the inner one does; with
+// no SE (before GetFEB_Type or after ClearSE) it returns false. User-interface
+// thread only.
+#pragma once
+
+#include "sefeature/ClassEvent.h"
+#include "sefeature/SEGetFeatcls.h"
+
+#include <memory>
+
+class MainWindowAccess;
+
+class SEFEBcls {
+public:
+    /// `window` must outlive the controller.
+    explicit SEFEBcls(MainWindowAccess& window);
+    ~SEFEBcls();
+    SEFEBcls(const SEFEBcls&) = delete;
+    SEFEBcls& operator=(const SEFEBcls&) = delete;
+
+    /// The CAD application left the state in which the window can work. A
+    /// handler may release the controller.
+    ClassEvent<> AppEnd;
+
+    /// Creates SE (replacing an earlier one) and attaches. False shows
+    /// "Solid Edge öffnen" on panel 1, except after an unexpected failure.
+    bool GetFEB_Type();
+    bool FixFeature();
+    bool WriteDimensions();
+    /// Writes the bend record selected in cmbBiegewerte, or only the thickness
+    /// of the thickness level when the list is empty. False when there is
+    /// nothing to write (no selected entry, no thickness, no bend table).
+    bool WriteBiegeWerteInSE();
+    /// First stage of "do": length box, chosen record, dimensions or bend
+    /// values, density. False with the reason in LastMessage; a failed
+    /// density write or a bad length leaves its message and the result true.
+    bool SetNewDim();
+    bool SetNewProp();
+    /// Fixes the stock feature of a part not yet fixed and logs it. The
+    /// callers do not look at the result.
+    bool FixPart();
+    /// First dimension write of a part without a stored record, logged on
+    /// success. The callers do not look at the result.
+    bool WritePartDim();
+    /// Clears SE and releases it.
+    void ClearSE();
+    bool CheckSEFeatures();
+
+    void SE_AppEnd();
+    /// The refresh after an assembly selection change, with IsRefreshing set
+    /// for its whole run.
+    void SE_SelChanged(bool bPart);
+
+    /// The CAD object, or null before GetFEB_Type and after ClearSE.
+    SEGetFeatcls* CadObject() const { return SE.get(); }
+
+private:
+    MainWindowAccess& window_;
+    std::unique_ptr<SEGetFeatcls> SE;
+};

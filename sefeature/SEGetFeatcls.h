@@ -1,0 +1,172 @@
+// SEGetFeatcls: the stock feature's side of the CAD application. It holds
+// every reference into the CAD application (application, documents,
+// selection, features, variables), follows the application's and the
+// assembly's events and passes them on as its own events AppEnd and
+// SelChanged, identifies the stock item of the target document, fixes the
+// stock feature's sketch once, and writes dimensions, length, density, bend
+// values and document properties into the target.
+//
+// All work goes through the late-bound automation layer; every operation
+// catches the automation and conversion errors at its own boundary and
+// reports false as its contract says. Writes made before a failure are never
+// undone. The shared state of app/SharedState.h is read and written directly.
+// User-interface thread only.
+#pragma once
+
+#include "app/Variant.h"
+#include "sefeature/ClassEvent.h"
+#include "seservices/automation/Automation.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class SEPropcls;
+class SEBlechItemcls;
+
+class SEGetFeatcls {
+public:
+    SEGetFeatcls();
+    ~SEGetFeatcls();
+    SEGetFeatcls(const SEGetFeatcls&) = delete;
+    SEGetFeatcls& operator=(const SEGetFeatcls&) = delete;
+
+    /// The CAD application has left the state in which the window can work.
+    ClassEvent<> AppEnd;
+    /// The assembly selection changed; the argument (bPart) is true when the
+    /// new selection was recognised.
+    ClassEvent<bool> SelChanged;
+
+    // --- Attaching and events ----------------------------------------------
+
+    /// Attaches to the running CAD application and identifies the target of
+    /// the active document: a part with exactly one model, a sheet-metal part,
+    /// or the part selected in an assembly. Subscribes to the application's
+    /// events for those three document types and, for an assembly, to its
+    /// document events; subscriptions stay when the identification fails.
+    /// False when nothing runs, for any other document type, or when the
+    /// target is not recognised.
+    bool GetFEB();
+
+    /// Releases the stock feature, the occurrence, the target document, the
+    /// application-event subscription and the application.
+    void Clear();
+
+    void SEAPPEv_AfterActiveDocumentChange(const Variant& theDocument);
+    /// Empties LastMessage, then raises AppEnd.
+    void SEAPPEv_BeforeEnvironmentDeactivate(const Variant& theEnvironment);
+    /// Identifies the new selection and raises SelChanged with the result.
+    void SEDocEv_SelectSetChanged(const Variant& SelectSet);
+
+    // --- Identification ------------------------------------------------------
+
+    /// Identifies the single object selected in the assembly. True for a
+    /// recognised part or sheet-metal part (its mode set), and for a selected
+    /// object that leads to no occurrence (neither mode set); false for no or
+    /// several selected objects, a sub-assembly, an unrecognised part or any
+    /// failure.
+    bool GetSelSet();
+    /// Reads the stock type, fixed state, stored record and length of the
+    /// part ActiveDoc. False when its first feature carries no stock set.
+    bool GetPartKey();
+    /// Reads the stored record and bend record of the sheet-metal part
+    /// ActiveDoc from its table "Blechwerte". False only when a stored text is
+    /// no number or the CAD application fails.
+    bool GetPsmKey();
+    /// True when every feature of the first model is in order (or there is no
+    /// model); false for a feature out of order or any failure.
+    bool CheckFeat();
+
+    // --- Attribute set and fixing ---------------------------------------------
+
+    /// Writes `AttValue`, converted by the attribute's own type code, into
+    /// attribute `AttName` of set `AttSetName` of the stock feature. A missing
+    /// set is added empty and the call fails; a missing attribute is never
+    /// added. Never throws.
+    bool SetAtt(const QString& AttSetName, const QString& AttName, const Variant& AttValue);
+    /// Places and fixes the first marked element of each profile of the stock
+    /// feature and sets "IsFixed". False on any failure; profiles fixed before
+    /// it stay fixed and "IsFixed" is then not set.
+    bool GetBodyFeature();
+
+    // --- Dimensions and length ----------------------------------------------
+
+    /// Links every dimension of the current stock type and the length, then
+    /// stores CurrentItemId in "Default". The batch flag is always set back.
+    bool WriteVarDim();
+    /// Links the first dimension marked `DimName` to a new variable of that
+    /// name with value `DimVal`, and clears its marker. False when no
+    /// dimension carries the marker.
+    bool WriteDim(const QString& DimName, double DimVal);
+    /// Turns the dimension marked with the length-variable name into the
+    /// length variable and reads CurrentLength from it.
+    bool WriteAbmass();
+    /// Reads CurrentLength from the length variable. Throws on failure.
+    void GetAbmass();
+    /// Writes the chosen record's dimension values and CurrentLength, runs the
+    /// command after variable writes and stores ChosenItemId in "Default".
+    bool SetNewValues();
+
+    // --- Density and bend values ----------------------------------------------
+
+    /// Hands CurrentDensity to the CAD application: to the physical-property
+    /// computation of the first model, or to the density variable(s) of a
+    /// document without models.
+    bool WriteDichte();
+    /// Writes thickness, radius and factor of `PSMItem` (when `bWriteDim`),
+    /// or only the thickness `sBS` (millimetres as text), runs the property
+    /// pass and stores the record IDs in the table "Blechwerte". The result is
+    /// that of the property pass; on a failure LastMessage gets "Fehler beim
+    /// Schreiben der Biegeeinstellungen" unless it already holds a message.
+    bool WriteBiegeWerte(const std::shared_ptr<SEBlechItemcls>& PSMItem, const QString& sBS,
+                         bool bWriteDim);
+
+    // --- Properties ------------------------------------------------------------
+
+    /// Writes or removes every catalogue-defined document property in order.
+    /// On a failure LastMessage names the definition being handled.
+    bool SetNewProps();
+
+    // --- Read access for the controller and tests -------------------------------
+
+    const automation::ObjectPtr& Application() const { return SEApp; }
+    const automation::ObjectPtr& AssemblyDocument() const { return AsmDoc; }
+    const automation::ObjectPtr& TargetDocument() const { return ActiveDoc; }
+    const automation::ObjectPtr& SelectedOccurrence() const { return SelOccurrence; }
+    const automation::ObjectPtr& SelectedReference() const { return SelReference; }
+    const automation::ObjectPtr& StockFeatureObject() const { return StockFeature; }
+    const std::array<double, 2>& RootOffsetValues() const { return RootOffset; }
+    bool ApplicationEventsSubscribed() const { return SEAPPEv.Active(); }
+    bool DocumentEventsSubscribed() const { return SEDocEv.Active(); }
+
+private:
+    /// Computes RootOffset from the first non-global reference plane and
+    /// warns when its root point lies off the XZ plane. Throws on failure.
+    void GetRefPlaneOffset();
+
+    void subscribeApplicationEvents();
+    void subscribeDocumentEvents();
+    /// The first model of ActiveDoc.
+    automation::ObjectPtr firstModel() const;
+    /// Sets the application's batch flag back to false; a failure here is
+    /// swallowed because it only runs on the way out of a failed write.
+    void resetBatchFlag() noexcept;
+
+    automation::ObjectPtr SEApp;
+    automation::ObjectPtr AsmDoc;
+    automation::ObjectPtr SelOccurrence;
+    automation::ObjectPtr SelReference;
+    automation::ObjectPtr ActiveDoc;
+    std::unique_ptr<SEPropcls> PropAccess;
+    std::array<double, 2> RootOffset{0.0, 0.0};
+    automation::ObjectPtr StockFeature;
+    int32_t ProfileCount = 0;
+    automation::ObjectPtr CurrentDimension;
+    std::vector<automation::ObjectPtr> Profiles;
+    automation::ObjectPtr ProfileRelations;
+    automation::Subscription SEAPPEv;
+    automation::Subscription SEDocEv;
+};
