@@ -71,6 +71,7 @@ public:
 
 private:
     int checkedRow() const;
+    void applySort();
 
     int state_ = 0;
     QString sort_;

@@ -1,0 +1,352 @@
+#include "catalogue/engine/Database.h"
+
+#include "catalogue/engine/EngineErrors.h"
+#include "catalogue/engine/JetFileReader.h"
+#include "catalogue/engine/JetSql.h"
+#include "catalogue/engine/JetText.h"
+#include "catalogue/engine/SqliteFileReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+#include <sys/file.h>
+
+#include <cerrno>
+
+namespace engine {
+
+namespace {
+
+QString folded(const QString& name) {
+    return name.toCaseFolded();
+}
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+/// Only reading: everything but SELECT, reading columns, functions and
+/// recursive common table expressions is refused.
+int authorize(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+/// The engine's German description of an SQLite message about an SQL text.
+QString describe(const QString& message) {
+    static const QRegularExpression noTable(QStringLiteral("^no such table: (.*)$"));
+    static const QRegularExpression noColumn(QStringLiteral("^no such column: (.*)$"));
+    static const QRegularExpression ambiguous(QStringLiteral("^ambiguous column name: (.*)$"));
+    static const QRegularExpression noFunction(QStringLiteral("^no such function: (.*)$"));
+    QRegularExpressionMatch m = noTable.match(message);
+    if (m.hasMatch()) {
+        return QStringLiteral("Die Eingabetabelle oder Abfrage '%1' wurde nicht gefunden.")
+            .arg(m.captured(1));
+    }
+    m = noColumn.match(message);
+    if (m.hasMatch()) {
+        return QStringLiteral("Unbekannter Feldname '%1'.").arg(m.captured(1));
+    }
+    m = ambiguous.match(message);
+    if (m.hasMatch()) {
+        return QStringLiteral("Der Feldname '%1' ist mehrdeutig.").arg(m.captured(1));
+    }
+    m = noFunction.match(message);
+    if (m.hasMatch()) {
+        return QStringLiteral("Undefinierte Funktion '%1' in Ausdruck.").arg(m.captured(1));
+    }
+    if (message.contains(QLatin1String("syntax error")) ||
+        message.contains(QLatin1String("incomplete input")) ||
+        message.contains(QLatin1String("unrecognized token"))) {
+        return QStringLiteral("Syntaxfehler in der SQL-Anweisung (%1).").arg(message);
+    }
+    if (message.contains(QLatin1String("not authorized")) ||
+        message.contains(QLatin1String("readonly")) ||
+        message.contains(QLatin1String("read-only"))) {
+        return QStringLiteral("Die Datenbank ist schreibgeschützt; nur Abfragen (SELECT) sind "
+                              "zulässig.");
+    }
+    return QStringLiteral("Die SQL-Anweisung kann nicht ausgeführt werden (%1).").arg(message);
+}
+
+DatabaseError queryError(sqlite3* db) {
+    return EngineError(describe(QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+DatabaseError invalidStatement() {
+    return EngineError(QStringLiteral("Ungültige SQL-Anweisung; 'DELETE', 'INSERT', 'PROCEDURE', "
+                                      "'SELECT' oder 'UPDATE' erwartet."));
+}
+
+bool onlyBlankOrComments(sqlite3* db, const char* tail) {
+    while (tail != nullptr && *tail != '\0') {
+        sqlite3_stmt* next = nullptr;
+        const char* rest = nullptr;
+        if (sqlite3_prepare_v2(db, tail, -1, &next, &rest) != SQLITE_OK) {
+            return false;
+        }
+        if (next != nullptr) {
+            sqlite3_finalize(next);
+            return false;
+        }
+        if (rest == tail) {
+            break;
+        }
+        tail = rest;
+    }
+    return true;
+}
+
+/// Prepares one statement; throws when the text holds none, more than one or
+/// one with parameters.
+StmtPtr prepareSingle(sqlite3* db, const QByteArray& sql, qsizetype* statementLength = nullptr) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &raw, &tail) !=
+        SQLITE_OK) {
+        throw queryError(db);
+    }
+    StmtPtr stmt(raw);
+    if (!stmt) {
+        throw invalidStatement();
+    }
+    if (statementLength != nullptr) {
+        *statementLength = tail - sql.constData();
+    }
+    if (!onlyBlankOrComments(db, tail)) {
+        throw EngineError(QStringLiteral("Zeichen nach dem Ende der SQL-Anweisung gefunden."));
+    }
+    if (!sqlite3_stmt_readonly(stmt.get())) {
+        throw EngineError(QStringLiteral("Die Datenbank ist schreibgeschützt; nur Abfragen "
+                                         "(SELECT) sind zulässig."));
+    }
+    if (sqlite3_bind_parameter_count(stmt.get()) > 0) {
+        throw EngineError(QStringLiteral("Für mindestens einen erforderlichen Parameter wurden "
+                                         "keine Werte angegeben."));
+    }
+    return stmt;
+}
+
+/// The statement's text without trailing blanks and semicolons.
+QByteArray statementText(const QByteArray& sql) {
+    qsizetype end = sql.size();
+    while (end > 0 && (sql[end - 1] == ';' || QChar::isSpace(static_cast<uchar>(sql[end - 1])))) {
+        --end;
+    }
+    return sql.left(end);
+}
+
+} // namespace
+
+Database::~Database() {
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+    }
+}
+
+std::shared_ptr<Database> Database::Open(const QString& path,
+                                         const std::optional<QString>& password) {
+    if (path.isEmpty()) {
+        throw EngineError(QStringLiteral("Es ist keine Datenbankdatei angegeben (Data Source)."));
+    }
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        throw EngineError(QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(path));
+    }
+    if (info.isDir()) {
+        throw EngineError(QStringLiteral("'%1' ist ein Ordner, keine Datenbankdatei.").arg(path));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw EngineError(QStringLiteral("Die Datei '%1' kann nicht geöffnet werden; sie ist "
+                                         "gesperrt, oder der Zugriff ist nicht erlaubt.")
+                              .arg(path));
+    }
+    const QByteArray firstPage = file.read(4096);
+    const FileHeader header = ReadFileHeader(firstPage);
+    if (header.format == FileFormat::Unknown) {
+        throw EngineError(QStringLiteral("Nicht erkanntes Datenbankformat '%1'.").arg(path));
+    }
+    if (header.format != FileFormat::SQLite) {
+        // Another program writing the file holds an exclusive lock on it.
+        if (flock(file.handle(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            throw EngineError(QStringLiteral("Die Datei '%1' ist gesperrt; sie wird von einem "
+                                             "anderen Programm verwendet.")
+                                  .arg(path));
+        }
+        if (header.format == FileFormat::Ace && header.hasPassword) {
+            throw EngineError(
+                QStringLiteral("Die Datenbank '%1' ist mit einem Kennwort verschlüsselt (Access "
+                               "2007 oder neuer) und kann nicht gelesen werden. Entfernen Sie das "
+                               "Kennwort oder speichern Sie die Datenbank im Format Access 2000.")
+                    .arg(path));
+        }
+        if (header.hasPassword && (!password.has_value() || *password != header.password)) {
+            throw WrongPasswordError();
+        }
+    } else {
+        // SQLite takes its own locks; ours would be dropped with them.
+        file.close();
+    }
+
+    std::shared_ptr<Database> db(new Database());
+    db->path_ = path;
+    db->format_ = header.format;
+    if (sqlite3_open_v2(":memory:", &db->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        throw EngineError(QStringLiteral("Die Datenbank kann nicht angelegt werden (%1).")
+                              .arg(QString::fromUtf8(sqlite3_errmsg(db->db_))));
+    }
+    sqlite3_db_config(db->db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_exec(db->db_, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    if (JetText::Install(db->db_) != SQLITE_OK) {
+        throw EngineError(QStringLiteral("Die Textregeln der Datenbank können nicht eingerichtet "
+                                         "werden."));
+    }
+    {
+        TableLoader loader(db->db_);
+        if (header.format == FileFormat::SQLite) {
+            LoadSqliteFile(path, loader);
+        } else {
+            LoadJetFile(path, header, loader);
+        }
+        db->tables_ = loader.finish();
+    }
+    file.close();
+
+    for (const TableInfo& table : db->tables_) {
+        const auto add = [&db](const QString& name) {
+            const QString key = folded(name);
+            const auto it = db->names_.constFind(key);
+            if (it == db->names_.constEnd()) {
+                db->names_.insert(key, name);
+            } else if (*it != name) {
+                db->ambiguous_.insert(key);
+            }
+        };
+        add(table.name);
+        for (const ColumnInfo& column : table.columns) {
+            add(column.name);
+        }
+    }
+    db->createIndexes();
+    db->lockDown();
+    return db;
+}
+
+void Database::createIndexes() {
+    // Every catalogue query filters on the type key; the record queries on
+    // key and ID together.
+    const QString key = folded(QStringLiteral("SCHLÜSSEL"));
+    const QString id = folded(QStringLiteral("ID"));
+    int n = 0;
+    for (const TableInfo& table : tables_) {
+        QString keyColumn;
+        QString idColumn;
+        for (const ColumnInfo& column : table.columns) {
+            if (folded(column.name) == key) {
+                keyColumn = column.name;
+            } else if (folded(column.name) == id) {
+                idColumn = column.name;
+            }
+        }
+        if (keyColumn.isEmpty() || table.rowCount < 2) {
+            continue;
+        }
+        QString sql = QStringLiteral("CREATE INDEX \"stelvarn_index_%1\" ON %2 (%3")
+                          .arg(++n)
+                          .arg(QuoteIdentifier(table.name), QuoteIdentifier(keyColumn));
+        if (!idColumn.isEmpty()) {
+            sql += QStringLiteral(", ") + QuoteIdentifier(idColumn);
+        }
+        sql += QLatin1Char(')');
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw EngineError(QStringLiteral("Der Index der Tabelle '%1' kann nicht angelegt "
+                                             "werden (%2).")
+                                  .arg(table.name, QString::fromUtf8(sqlite3_errmsg(db_))));
+        }
+    }
+}
+
+void Database::lockDown() {
+    sqlite3_exec(db_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(db_, authorize, nullptr);
+}
+
+const TableInfo* Database::findTable(const QString& name) const {
+    const QString key = folded(name);
+    for (const TableInfo& table : tables_) {
+        if (folded(table.name) == key) {
+            return &table;
+        }
+    }
+    return nullptr;
+}
+
+QString Database::storedName(const QString& name) const {
+    const QString key = folded(name);
+    if (ambiguous_.contains(key)) {
+        return name;
+    }
+    return names_.value(key);
+}
+
+QueryResult Database::Query(const QString& sql) const {
+    const JetSql::Translation translation =
+        JetSql::ToSqlite(sql, [this](const QString& name) { return storedName(name); });
+    const QByteArray text = translation.sql.toUtf8();
+    qsizetype length = 0;
+    StmtPtr stmt = prepareSingle(db_, text, &length);
+
+    if (translation.distinctWithoutOrder) {
+        // Jet delivers distinct rows sorted by all their columns.
+        QByteArray ordered = statementText(text.left(length)) + "\nORDER BY ";
+        const int count = sqlite3_column_count(stmt.get());
+        for (int i = 1; i <= count; ++i) {
+            ordered += (i > 1 ? ", " : "") + QByteArray::number(i);
+        }
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_, ordered.constData(), static_cast<int>(ordered.size()), &raw,
+                               nullptr) == SQLITE_OK &&
+            raw != nullptr) {
+            stmt.reset(raw);
+        } else if (raw != nullptr) {
+            sqlite3_finalize(raw);
+        }
+    }
+
+    QueryResult result;
+    const int count = sqlite3_column_count(stmt.get());
+    result.types.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        result.names << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+        const char* declared = sqlite3_column_decltype(stmt.get(), i);
+        result.types.push_back(declared != nullptr ? TypeFromDeclared(QString::fromUtf8(declared))
+                                                   : ColumnType::Any);
+    }
+    int step = 0;
+    while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        std::vector<Variant> row;
+        row.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            row.push_back(ReadValue(stmt.get(), i, result.types[static_cast<size_t>(i)]));
+        }
+        result.rows.push_back(std::move(row));
+    }
+    if (step != SQLITE_DONE) {
+        throw queryError(db_);
+    }
+    return result;
+}
+
+} // namespace engine

@@ -1,0 +1,88 @@
+// engine::Database: one opened catalogue, held in an in-memory SQLite
+// database, on which the connection's queries run.
+//
+// Opening reads the whole file: a Jet or ACE file through libmdb, an SQLite
+// file through a read-only SQLite connection (see JetFileReader.h and
+// SqliteFileReader.h). The copy keeps the Jet column types, gives every text
+// column the JETTEXT collation (letter case ignored, umlauts included) and
+// gets the indexes that the catalogue queries need. After loading, the
+// database accepts nothing but reading: query_only, an authorizer that allows
+// only SELECT, no extension loading, one statement per call. Queries are
+// translated from the Jet dialect first (JetSql.h).
+//
+// Copying SQLite files too, rather than querying them in place, gives both
+// kinds of file the same rules: a file's own collations and indexes (built
+// with SQLite's ASCII-only NOCASE) never decide a comparison, and the file is
+// not held open while the program runs.
+#pragma once
+
+#include "app/Variant.h"
+#include "catalogue/engine/ColumnType.h"
+#include "catalogue/engine/JetHeader.h"
+#include "catalogue/engine/TableLoader.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace engine {
+
+/// The rows of one query, read completely.
+struct QueryResult {
+    QStringList names;
+    std::vector<ColumnType> types;
+    std::vector<std::vector<Variant>> rows;
+};
+
+class Database {
+public:
+    /// Opens the catalogue file at `path`. `password` is the database
+    /// password given by the caller (none when not set). Throws DatabaseError:
+    /// the file missing, locked or unreadable, not a database, damaged, a
+    /// wrong or missing password, an ACE file with a password.
+    static std::shared_ptr<Database> Open(const QString& path,
+                                          const std::optional<QString>& password);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    FileFormat format() const { return format_; }
+    const QString& path() const { return path_; }
+
+    /// The tables in loading order, with their columns and types.
+    const std::vector<TableInfo>& tables() const { return tables_; }
+    /// The table of that name, letter case free; null when there is none.
+    const TableInfo* findTable(const QString& name) const;
+
+    /// Runs one SQL statement in the Jet dialect and reads all its rows.
+    /// Throws DatabaseError when the text is no single reading statement or
+    /// the engine rejects it.
+    QueryResult Query(const QString& sql) const;
+
+    /// The stored spelling of a table or column name (letter case free), the
+    /// name itself when it matches several spellings, or empty when it names
+    /// nothing.
+    QString storedName(const QString& name) const;
+
+private:
+    Database() = default;
+    void createIndexes();
+    void lockDown();
+
+    sqlite3* db_ = nullptr;
+    FileFormat format_ = FileFormat::Unknown;
+    QString path_;
+    std::vector<TableInfo> tables_;
+    QHash<QString, QString> names_; // case-folded name -> stored spelling
+    QSet<QString> ambiguous_;       // case-folded names with several spellings
+};
+
+} // namespace engine

@@ -1,0 +1,29 @@
+// Reads the user tables of a Jet or ACE file through libmdb into the engine's
+// in-memory database, keeping each column's Jet type:
+//
+//   Text, Memo          -> text (UTF-8), an empty text stays empty, Null stays Null
+//   Byte, Integer        -> Integer (16 bit);  Long Integer -> Long
+//   Single, Double       -> Double (a Single as its 7 significant digits)
+//   Currency, Decimal    -> Double
+//   Yes/No               -> Boolean (-1 / 0)
+//   Date/Time            -> Date (the day count Jet stores, unchanged)
+//   Replication ID       -> text "{xxxxxxxx-...}"
+//   Binary, OLE object   -> bytes
+//
+// Numbers and dates are read from the row's bytes, not through libmdb's text
+// formatting, so nothing is rounded or depends on the locale. The caller has
+// checked the header (format and password) already; what libmdb cannot read
+// ends in a DatabaseError naming the file and, where known, the table.
+#pragma once
+
+#include <QString>
+
+namespace engine {
+
+class TableLoader;
+struct FileHeader;
+
+/// Copies every user table of the Jet/ACE file at `path` through `loader`.
+void LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loader);
+
+} // namespace engine

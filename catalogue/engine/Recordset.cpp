@@ -1,0 +1,289 @@
+#include "catalogue/engine/Recordset.h"
+
+#include "catalogue/engine/Connection.h"
+#include "catalogue/engine/Database.h"
+#include "catalogue/engine/EngineErrors.h"
+#include "catalogue/engine/JetText.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace engine {
+
+namespace {
+
+DatabaseError recordsetError(const QString& text, int32_t number) {
+    return DatabaseError(text, RecordsetSource(), number);
+}
+
+DatabaseError closedError() {
+    return recordsetError(
+        QStringLiteral("Der Vorgang ist für ein geschlossenes Objekt nicht zulässig."),
+        ObjectClosedNumber);
+}
+
+DatabaseError noCurrentRecord() {
+    return recordsetError(QStringLiteral("BOF oder EOF hat den Wert True, oder der aktuelle "
+                                         "Datensatz wurde gelöscht. Der angeforderte Vorgang "
+                                         "erfordert einen aktuellen Datensatz."),
+                          NoCurrentRecordNumber);
+}
+
+DatabaseError itemNotFound() {
+    return recordsetError(QStringLiteral("Das Element wurde in der Auflistung, die dem "
+                                         "angeforderten Namen bzw. der angeforderten Ordinalzahl "
+                                         "entspricht, nicht gefunden."),
+                          ItemNotFoundNumber);
+}
+
+QString bare(QString name) {
+    name = name.trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) {
+        name = name.mid(1, name.size() - 2);
+    }
+    return name;
+}
+
+int indexOfName(const QStringList& names, const QString& name) {
+    const QString key = bare(name).toCaseFolded();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].toCaseFolded() == key) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+/// The sort key of one value: Null first, then numbers (Yes/No, dates and
+/// all numeric kinds by their value), then text by Jet's text order.
+struct SortKey {
+    int rank = 0;
+    double number = 0;
+    QByteArray text;
+};
+
+SortKey keyOf(const Variant& v) {
+    SortKey key;
+    switch (v.type()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+        key.rank = 0;
+        break;
+    case Variant::Type::Boolean:
+    case Variant::Type::Integer:
+    case Variant::Type::Long:
+    case Variant::Type::Double:
+    case Variant::Type::Date:
+        key.rank = 1;
+        key.number = v.toDouble();
+        break;
+    case Variant::Type::String:
+        key.rank = 2;
+        key.text = v.toText().toUtf8();
+        break;
+    default:
+        key.rank = 3;
+        break;
+    }
+    return key;
+}
+
+int compareKeys(const SortKey& a, const SortKey& b) {
+    if (a.rank != b.rank) {
+        return a.rank < b.rank ? -1 : 1;
+    }
+    if (a.rank == 1 && a.number != b.number) {
+        return a.number < b.number ? -1 : 1;
+    }
+    if (a.rank == 2) {
+        return JetText::Compare(std::string_view(a.text.constData(), a.text.size()),
+                                std::string_view(b.text.constData(), b.text.size()));
+    }
+    return 0;
+}
+
+} // namespace
+
+int Recordset::State() const {
+    return state_;
+}
+
+void Recordset::Close() {
+    state_ = adStateClosed;
+    names_.clear();
+    rows_.clear();
+    position_ = 0;
+}
+
+void Recordset::setSort(const QString& sort) {
+    sort_ = sort;
+    if (state_ == adStateOpen) {
+        applySort();
+        position_ = 0;
+    }
+}
+
+void Recordset::setCursorLocation(int location) {
+    cursorLocation_ = location;
+}
+
+void Recordset::Open(const QString& sql, Connection& connection, int cursorType, int lockType,
+                     int options) {
+    Q_UNUSED(cursorType);
+    Q_UNUSED(lockType);
+    Q_UNUSED(options);
+    if (state_ == adStateOpen) {
+        throw recordsetError(
+            QStringLiteral("Der Vorgang ist für ein geöffnetes Objekt nicht zulässig."),
+            ObjectOpenNumber);
+    }
+    const std::shared_ptr<Database> db = connection.database();
+    if (!db) {
+        throw recordsetError(QStringLiteral("Die Verbindung kann nicht für diesen Vorgang "
+                                            "verwendet werden. Sie ist entweder geschlossen oder "
+                                            "in diesem Kontext ungültig."),
+                             ConnectionInvalidNumber);
+    }
+    QueryResult result = db->Query(sql);
+    names_ = std::move(result.names);
+    rows_ = std::move(result.rows);
+    position_ = 0;
+    try {
+        applySort();
+    } catch (...) {
+        names_.clear();
+        rows_.clear();
+        throw;
+    }
+    state_ = adStateOpen;
+}
+
+void Recordset::applySort() {
+    if (sort_.trimmed().isEmpty()) {
+        return;
+    }
+    if (cursorLocation_ != adUseClient) {
+        throw recordsetError(QStringLiteral("Der aktuelle Provider unterstützt die zum Sortieren "
+                                            "oder Filtern erforderlichen Schnittstellen nicht."),
+                             3251);
+    }
+    struct Part {
+        int field;
+        bool descending;
+    };
+    std::vector<Part> parts;
+    for (const QString& piece : sort_.split(QLatin1Char(','))) {
+        QString name = piece.trimmed();
+        bool descending = false;
+        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            descending = true;
+            name.chop(5);
+        } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            name.chop(4);
+        }
+        const int field = indexOfName(names_, name);
+        if (field < 0) {
+            throw itemNotFound();
+        }
+        parts.push_back({field, descending});
+    }
+    std::vector<std::vector<SortKey>> keys(rows_.size());
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        for (const Part& part : parts) {
+            keys[r].push_back(keyOf(rows_[r][static_cast<size_t>(part.field)]));
+        }
+    }
+    std::vector<size_t> order(rows_.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const int c = compareKeys(keys[a][p], keys[b][p]);
+            if (c != 0) {
+                return parts[p].descending ? c > 0 : c < 0;
+            }
+        }
+        return false;
+    });
+    std::vector<std::vector<Variant>> sorted;
+    sorted.reserve(rows_.size());
+    for (const size_t i : order) {
+        sorted.push_back(std::move(rows_[i]));
+    }
+    rows_ = std::move(sorted);
+}
+
+bool Recordset::Bof() const {
+    if (state_ != adStateOpen) {
+        throw closedError();
+    }
+    return rows_.empty();
+}
+
+bool Recordset::Eof() const {
+    if (state_ != adStateOpen) {
+        throw closedError();
+    }
+    return position_ >= static_cast<int>(rows_.size());
+}
+
+void Recordset::MoveFirst() {
+    if (state_ != adStateOpen) {
+        throw closedError();
+    }
+    if (rows_.empty()) {
+        throw noCurrentRecord();
+    }
+    position_ = 0;
+}
+
+void Recordset::MoveNext() {
+    if (state_ != adStateOpen) {
+        throw closedError();
+    }
+    if (position_ >= static_cast<int>(rows_.size())) {
+        throw noCurrentRecord();
+    }
+    ++position_;
+}
+
+int Recordset::checkedRow() const {
+    if (state_ != adStateOpen) {
+        throw closedError();
+    }
+    if (position_ >= static_cast<int>(rows_.size())) {
+        throw noCurrentRecord();
+    }
+    return position_;
+}
+
+Field Recordset::Fields(const QString& name) const {
+    if (state_ != adStateOpen) {
+        throw closedError();
+    }
+    const int index = indexOfName(names_, name);
+    if (index < 0) {
+        throw itemNotFound();
+    }
+    return Fields(index);
+}
+
+Field Recordset::Fields(int index) const {
+    if (state_ != adStateOpen) {
+        throw closedError();
+    }
+    if (index < 0 || index >= names_.size()) {
+        throw itemNotFound();
+    }
+    const int row = checkedRow();
+    return Field(names_[index], rows_[static_cast<size_t>(row)][static_cast<size_t>(index)]);
+}
+
+int Recordset::FieldCount() const {
+    return static_cast<int>(names_.size());
+}
+
+QStringList Recordset::FieldNames() const {
+    return names_;
+}
+
+} // namespace engine

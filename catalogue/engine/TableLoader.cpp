@@ -1,0 +1,121 @@
+#include "catalogue/engine/TableLoader.h"
+
+#include "app/Errors.h"
+#include "catalogue/engine/EngineErrors.h"
+#include "catalogue/engine/JetText.h"
+
+#include <sqlite3.h>
+
+namespace engine {
+
+QString QuoteIdentifier(const QString& name) {
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+TableLoader::TableLoader(sqlite3* db) : db_(db) {
+    check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
+}
+
+TableLoader::~TableLoader() {
+    if (insert_ != nullptr) {
+        sqlite3_finalize(insert_);
+    }
+    if (!finished_) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void TableLoader::fail(const QString& what) const {
+    const QString table = tables_.empty() ? QString() : tables_.back().name;
+    throw DatabaseError(
+        QStringLiteral("Die Tabelle '%1' kann nicht geladen werden: %2").arg(table, what),
+        EngineSource());
+}
+
+void TableLoader::check(int rc, const char* what) const {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(db_)),
+                                           QString::fromUtf8(what)));
+    }
+}
+
+void TableLoader::beginTable(const QString& name, const std::vector<ColumnInfo>& columns) {
+    if (open_) {
+        endTable();
+    }
+    tables_.push_back(TableInfo{name, columns, 0});
+    if (columns.empty()) {
+        fail(QStringLiteral("sie hat keine Spalten"));
+    }
+    QString create = QStringLiteral("CREATE TABLE ") + QuoteIdentifier(name) + QStringLiteral(" (");
+    QString insert =
+        QStringLiteral("INSERT INTO ") + QuoteIdentifier(name) + QStringLiteral(" VALUES (");
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            create += QStringLiteral(", ");
+            insert += QStringLiteral(", ");
+        }
+        create += QuoteIdentifier(columns[i].name);
+        const char* declared = DeclaredName(columns[i].type);
+        if (*declared != '\0') {
+            create += QLatin1Char(' ') + QLatin1String(declared);
+        }
+        if (columns[i].type == ColumnType::Text || columns[i].type == ColumnType::Memo ||
+            columns[i].type == ColumnType::Guid) {
+            create += QStringLiteral(" COLLATE ") + QLatin1String(JetText::CollationName);
+        }
+        insert += QLatin1Char('?');
+    }
+    create += QLatin1Char(')');
+    insert += QLatin1Char(')');
+    check(sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr),
+          "CREATE TABLE");
+    check(sqlite3_prepare_v2(db_, insert.toUtf8().constData(), -1, &insert_, nullptr), "INSERT");
+    open_ = true;
+}
+
+void TableLoader::setNull(int column) {
+    sqlite3_bind_null(insert_, column + 1);
+}
+
+void TableLoader::setInteger(int column, int64_t value) {
+    sqlite3_bind_int64(insert_, column + 1, value);
+}
+
+void TableLoader::setDouble(int column, double value) {
+    sqlite3_bind_double(insert_, column + 1, value);
+}
+
+void TableLoader::setText(int column, const char* utf8, int bytes) {
+    sqlite3_bind_text(insert_, column + 1, utf8, bytes, SQLITE_TRANSIENT);
+}
+
+void TableLoader::setBlob(int column, const void* data, int bytes) {
+    sqlite3_bind_blob(insert_, column + 1, data, bytes, SQLITE_TRANSIENT);
+}
+
+void TableLoader::endRow() {
+    check(sqlite3_step(insert_), "INSERT");
+    sqlite3_reset(insert_);
+    sqlite3_clear_bindings(insert_);
+    ++tables_.back().rowCount;
+}
+
+void TableLoader::endTable() {
+    if (insert_ != nullptr) {
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+    }
+    open_ = false;
+}
+
+std::vector<TableInfo> TableLoader::finish() {
+    endTable();
+    check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
+    finished_ = true;
+    return tables_;
+}
+
+} // namespace engine

@@ -1,0 +1,77 @@
+// TableLoader: fills the engine's in-memory SQLite database with the tables of
+// a catalogue file. The file readers (Jet through libmdb, SQLite files) hand it
+// one table at a time and one row at a time; it creates each table with the
+// Jet column types (text columns with the JETTEXT collation) and inserts the
+// rows in one transaction.
+//
+// Values are given in the engine's storage form (see ColumnType.h): integers,
+// doubles (dates as day counts), UTF-8 text, blobs. Failures throw
+// DatabaseError naming the table.
+#pragma once
+
+#include "catalogue/engine/ColumnType.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+struct ColumnInfo {
+    QString name;
+    ColumnType type = ColumnType::Text;
+};
+
+struct TableInfo {
+    QString name;
+    std::vector<ColumnInfo> columns;
+    int64_t rowCount = 0;
+};
+
+class TableLoader {
+public:
+    /// Starts a transaction on `db`, which must be an empty writable database
+    /// with the Jet text rules installed.
+    explicit TableLoader(sqlite3* db);
+    ~TableLoader();
+    TableLoader(const TableLoader&) = delete;
+    TableLoader& operator=(const TableLoader&) = delete;
+
+    /// Creates the table. Column names must be unique within it (letter case
+    /// free); a table whose name is taken already is refused.
+    void beginTable(const QString& name, const std::vector<ColumnInfo>& columns);
+
+    // Values of the current row by column position from 0; a column left
+    // unset is Null.
+    void setNull(int column);
+    void setInteger(int column, int64_t value);
+    void setDouble(int column, double value);
+    void setText(int column, const char* utf8, int bytes);
+    void setBlob(int column, const void* data, int bytes);
+
+    /// Inserts the current row and starts the next.
+    void endRow();
+    void endTable();
+
+    /// Commits the transaction; the tables loaded, in loading order.
+    std::vector<TableInfo> finish();
+
+private:
+    [[noreturn]] void fail(const QString& what) const;
+    void check(int rc, const char* what) const;
+
+    sqlite3* db_;
+    sqlite3_stmt* insert_ = nullptr;
+    std::vector<TableInfo> tables_;
+    bool open_ = false;
+    bool finished_ = false;
+};
+
+/// An SQL identifier in double quotes.
+QString QuoteIdentifier(const QString& name);
+
+} // namespace engine

@@ -1,0 +1,55 @@
+// Test catalogues for the tests of the engine, the catalogue classes and the
+// catalogue tool: builds the SQLite form of the shared test catalogue from its
+// script (../shared/testdata/catalogue/katalog.sql) with the sqlite3 C API.
+//
+// Header only, so that other test folders can include it by its path
+// ("tests/catalogue/engine/KatalogFixture.h").
+#pragma once
+
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace enginetest {
+
+/// Runs the SQL script `scriptPath` into a new SQLite file `dbPath`. Returns
+/// an empty text on success, otherwise what went wrong.
+inline QString CreateSqliteFromScript(const QString& scriptPath, const QString& dbPath) {
+    QFile script(scriptPath);
+    if (!script.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("cannot read ") + scriptPath;
+    }
+    const QByteArray sql = script.readAll();
+    QFile::remove(dbPath);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return error;
+    }
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
+    QString error;
+    if (rc != SQLITE_OK) {
+        error = QString::fromUtf8(message != nullptr ? message : "sqlite3_exec failed");
+    }
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return error;
+}
+
+} // namespace enginetest
+
+/// Declares `var` as the path of katalog.sqlite, built from the shared script
+/// inside the QTemporaryDir `dir`; skips the test when the test data is
+/// missing.
+#define REQUIRE_KATALOG_SQLITE(var, dir)                                                           \
+    REQUIRE_TESTDATA(var##Script, "catalogue/katalog.sql");                                        \
+    ASSERT_TRUE((dir).isValid());                                                                  \
+    const QString var = (dir).filePath(QStringLiteral("katalog.sqlite"));                          \
+    ASSERT_EQ(enginetest::CreateSqliteFromScript(var##Script, var), QString())
