@@ -41,6 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"WhereAndOrderBy", "SELECT a FROM t Where x = 1 Order By a", "y = 2",
                       "SELECT a FROM t  Where (y = 2) AND ( x = 1 ) Order By a"},
         ConditionCase{"Semicolon", "SELECT a FROM t;", "x = 1", "SELECT a FROM t Where x = 1;"},
+        ConditionCase{"SettingsLookup",
+                      "SELECT Wert_Text FROM Einstellungen Where MAKRO LIKE "
+                      "'Stelvarn'",
+                      "BEZEICHNUNG LIKE 'Abmass'",
+                      "SELECT Wert_Text FROM Einstellungen  Where (BEZEICHNUNG LIKE 'Abmass') AND "
+                      "( MAKRO LIKE 'Stelvarn')"},
         ConditionCase{"BlankCondition", "SELECT a FROM t", "   ", ""},
         // Edge cases.
         ConditionCase{"LowerCaseWhere", "SELECT a FROM t where x = 1", "y = 2",
