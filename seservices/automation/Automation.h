@@ -35,6 +35,7 @@ constexpr int32_t DISP_E_MEMBERNOTFOUND = static_cast<int32_t>(0x80020003u);
 constexpr int32_t DISP_E_UNKNOWNNAME = static_cast<int32_t>(0x80020006u);
 constexpr int32_t DISP_E_BADPARAMCOUNT = static_cast<int32_t>(0x8002000Eu);
 constexpr int32_t DISP_E_TYPEMISMATCH = static_cast<int32_t>(0x80020005u);
+constexpr int32_t DISP_E_OVERFLOW = static_cast<int32_t>(0x8002000Au);
 constexpr int32_t DISP_E_BADINDEX = static_cast<int32_t>(0x8002000Bu);
 constexpr int32_t MK_E_UNAVAILABLE = static_cast<int32_t>(0x800401E3u);
 constexpr int32_t REGDB_E_CLASSNOTREG = static_cast<int32_t>(0x80040154u);
