@@ -2,6 +2,7 @@
 #include "seservices/SEPhysPropcls.h"
 
 #include "app/UserLocale.h"
+#include "seservices/automation/DispIds.h"
 
 #include <QCoreApplication>
 
@@ -113,20 +114,20 @@ bool SEPhysPropcls::callWithFields(const automation::ObjectPtr& object, const ch
 }
 
 bool SEPhysPropcls::ComputePhysProp(const automation::ObjectPtr& objMod) {
-    return callWithFields(objMod, "ComputePhysicalProperties",
+    return callWithFields(objMod, seid::Model::ComputePhysicalProperties,
                           {FDensity, FInput2, FA, FB, FMasse, FArr1, Field(FArr1 + 1),
                            Field(FArr1 + 2), Field(FArr1 + 3), Field(FArr1 + 4), FArr6, FC,
                            FStatus});
 }
 
 bool SEPhysPropcls::GetPhysProp(const automation::ObjectPtr& objMod) {
-    return callWithFields(objMod, "GetPhysicalProperties",
+    return callWithFields(objMod, seid::Model::GetPhysicalProperties,
                           {FStatus, FDensity, FInput2, FA, FB, FMasse, FArr1, Field(FArr1 + 1),
                            Field(FArr1 + 2), Field(FArr1 + 3), Field(FArr1 + 4), FArr6, FC});
 }
 
 bool SEPhysPropcls::GetUserPhysProp(const automation::ObjectPtr& mPart) {
-    return callWithFields(mPart, "GetUserPhysicalProperties",
+    return callWithFields(mPart, seid::Document::GetUserPhysicalProperties,
                           {FA, FB, FMasse, FArr1, Field(FArr1 + 1), Field(FArr1 + 2),
                            Field(FArr1 + 3), Field(FArr1 + 4), FArr6});
 }

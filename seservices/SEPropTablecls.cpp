@@ -1,10 +1,12 @@
 // SEPropTablecls: one property of one property table of a part document.
 #include "seservices/SEPropTablecls.h"
 
+#include "app/Additional.h"
+#include "seservices/automation/DispIds.h"
+
 #include <exception>
 
 using automation::CallRef;
-using automation::DispId;
 using automation::Get;
 using automation::GetObject;
 using automation::ObjectPtr;
@@ -12,23 +14,10 @@ using automation::Put;
 
 namespace {
 
-// Table definition.
-constexpr DispId kDefName = 3;
-constexpr DispId kDefProperties = 6;
-// Property collection of a table definition.
-constexpr DispId kPropsCount = 5;
-constexpr DispId kPropsItem = 0; // position from 1
-constexpr DispId kPropsAdd = 6;  // name, type code by reference
-// Table property.
-constexpr DispId kPropValue = 0;
-constexpr DispId kPropName = 3;
-constexpr DispId kPropType = 4;
-
-constexpr int32_t kTypeDouble = 1;
-constexpr int32_t kTypeText = 2;
-constexpr int32_t kTypeInteger = 3;
-
-const char* const kTableDefinitions = "PropertyTableDefinitions";
+/// The text without leading and trailing blanks (other white space stays).
+QString trimBlanks(const QString& text) {
+    return Additional::TrimStrings(text, {QStringLiteral(" ")});
+}
 
 /// Releases both working references on every way out of an operation.
 struct ReleaseOnExit {
@@ -46,13 +35,16 @@ bool SEPropTablecls::ReadProp(const ObjectPtr& ActPart, const QString& sTableNam
                               const QString& sPropName) {
     ReleaseOnExit release{objTableDef_, objTableProp_};
     try {
-        const int32_t tableCount = Get(GetObject(ActPart, kTableDefinitions), "Count").toLong();
+        const int32_t tableCount = Get(GetObject(ActPart, seid::Document::PropertyTableDefinitions),
+                                       seid::PropertyTableDefinitions::Count)
+                                       .toLong();
         if (tableCount == 0) {
             return false;
         }
         for (int32_t i = 1; i <= tableCount; ++i) {
-            objTableDef_ = GetObject(ActPart, kTableDefinitions, {i});
-            if (Get(objTableDef_, kDefName).toText().trimmed() == sTableName) {
+            objTableDef_ = GetObject(ActPart, seid::Document::PropertyTableDefinitions, {i});
+            if (trimBlanks(Get(objTableDef_, seid::PropertyTableDefinition::Name).toText()) ==
+                sTableName) {
                 break;
             }
             objTableDef_.reset();
@@ -60,11 +52,11 @@ bool SEPropTablecls::ReadProp(const ObjectPtr& ActPart, const QString& sTableNam
         if (!objTableDef_) {
             return false;
         }
-        const ObjectPtr props = GetObject(objTableDef_, kDefProperties);
-        const int32_t propCount = Get(props, kPropsCount).toLong();
+        const ObjectPtr props = GetObject(objTableDef_, seid::PropertyTableDefinition::Properties);
+        const int32_t propCount = Get(props, seid::TableProperties::Count).toLong();
         for (int32_t c = 1; c <= propCount; ++c) {
-            objTableProp_ = GetObject(props, kPropsItem, {c});
-            if (Get(objTableProp_, kPropName).toText() == sPropName) {
+            objTableProp_ = GetObject(props, seid::TableProperties::Item, {c});
+            if (Get(objTableProp_, seid::TableProperty::Name).toText() == sPropName) {
                 break;
             }
             objTableProp_.reset();
@@ -73,11 +65,11 @@ bool SEPropTablecls::ReadProp(const ObjectPtr& ActPart, const QString& sTableNam
             return false;
         }
         // Convert first, so that a failed conversion leaves every field alone.
-        const int32_t type = Get(objTableProp_, kPropType).toLong();
-        const Variant value = Get(objTableProp_, kPropValue);
-        if (type == kTypeDouble) {
+        const int32_t type = Get(objTableProp_, seid::TableProperty::Type).toLong();
+        const Variant value = Get(objTableProp_, seid::TableProperty::Value);
+        if (type == secode::TablePropertyDouble) {
             DoubleValue_ = value.toDouble();
-        } else if (type == kTypeInteger) {
+        } else if (type == secode::TablePropertyInteger) {
             IntegerValue_ = value.toInteger();
         } else {
             StringValue_ = value.toText();
@@ -93,44 +85,46 @@ bool SEPropTablecls::WriteProp(const ObjectPtr& ActPart, const QString& sTableNa
                                const Variant& vPropValue) {
     ReleaseOnExit release{objTableDef_, objTableProp_};
     try {
-        const ObjectPtr tables = GetObject(ActPart, kTableDefinitions);
-        const int32_t tableCount = Get(tables, "Count").toLong();
+        const ObjectPtr tables = GetObject(ActPart, seid::Document::PropertyTableDefinitions);
+        const int32_t tableCount = Get(tables, seid::PropertyTableDefinitions::Count).toLong();
         for (int32_t i = 1; i <= tableCount; ++i) {
-            objTableDef_ = GetObject(ActPart, kTableDefinitions, {i});
-            if (Get(objTableDef_, "Name").toText() == sTableName) {
+            objTableDef_ = GetObject(ActPart, seid::Document::PropertyTableDefinitions, {i});
+            if (Get(objTableDef_, seid::PropertyTableDefinition::NameByName).toText() ==
+                sTableName) {
                 break;
             }
             objTableDef_.reset();
         }
         if (!objTableDef_) {
-            objTableDef_ = automation::AsObject(automation::Call(tables, "Add", {sTableName}));
+            objTableDef_ = automation::AsObject(
+                automation::Call(tables, seid::PropertyTableDefinitions::Add, {sTableName}));
         }
 
-        const ObjectPtr props = GetObject(objTableDef_, kDefProperties);
-        const int32_t propCount = Get(props, kPropsCount).toLong();
+        const ObjectPtr props = GetObject(objTableDef_, seid::PropertyTableDefinition::Properties);
+        const int32_t propCount = Get(props, seid::TableProperties::Count).toLong();
         for (int32_t c = 1; c <= propCount; ++c) {
-            objTableProp_ = GetObject(props, kPropsItem, {c});
-            if (Get(objTableProp_, kPropName).toText() == sPropName) {
+            objTableProp_ = GetObject(props, seid::TableProperties::Item, {c});
+            if (Get(objTableProp_, seid::TableProperty::Name).toText() == sPropName) {
                 break;
             }
             objTableProp_.reset();
         }
         if (!objTableProp_) {
             std::vector<Variant> args{sPropName, Variant(PropType)};
-            objTableProp_ = automation::AsObject(CallRef(props, kPropsAdd, args));
+            objTableProp_ = automation::AsObject(CallRef(props, seid::TableProperties::Add, args));
         }
 
         // The value is converted by the code asked for, not by the type the
         // table stores.
         switch (PropType) {
-        case kTypeText:
-            Put(objTableProp_, kPropValue, vPropValue.toText());
+        case secode::TablePropertyText:
+            Put(objTableProp_, seid::TableProperty::Value, vPropValue.toText());
             break;
-        case kTypeDouble:
-            Put(objTableProp_, kPropValue, vPropValue.toDouble());
+        case secode::TablePropertyDouble:
+            Put(objTableProp_, seid::TableProperty::Value, vPropValue.toDouble());
             break;
-        case kTypeInteger:
-            Put(objTableProp_, kPropValue, vPropValue.toInteger());
+        case secode::TablePropertyInteger:
+            Put(objTableProp_, seid::TableProperty::Value, vPropValue.toInteger());
             break;
         default:
             break;

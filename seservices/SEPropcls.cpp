@@ -5,51 +5,26 @@
 #include "app/Errors.h"
 #include "app/Seams.h"
 #include "app/SharedState.h"
+#include "seservices/automation/DispIds.h"
 
 #include <exception>
 
 using automation::Call;
-using automation::DispId;
 using automation::Get;
 using automation::GetObject;
 using automation::ObjectPtr;
 
 namespace {
 
-// Property sets of an open document.
-constexpr DispId kSetsItem = 0;  // set by name or position from 1
-constexpr DispId kSetsCount = 1; // number of sets
-// One property set of an open document.
-constexpr DispId kSetItem = 0;  // property by name or position from 1
-constexpr DispId kSetCount = 1; // number of properties
-constexpr DispId kSetAdd = 8;   // add (name, value)
-constexpr DispId kSetCommit = 5;
-constexpr DispId kSetName = 6;
-// One property of an open document.
-constexpr DispId kPropText1 = 1;
-constexpr DispId kPropValue = 2;
-constexpr DispId kPropText2 = 3;
-constexpr DispId kPropDelete = 6;
-
-// The file-properties component, by the position of the method in each of
-// its interfaces.
-constexpr DispId kFSetsOpen = 1;
-constexpr DispId kFSetsCount = 2;
-constexpr DispId kFSetsItem = 3; // set by name or position from 0
-constexpr DispId kFSetsSave = 5;
-constexpr DispId kFSetItem = 2; // property by name
-constexpr DispId kFSetCommit = 4;
-constexpr DispId kFSetAdd = 5; // add (name, value), returns the property
-constexpr DispId kFPropText = 1;
-constexpr DispId kFPropValue = 2;
-constexpr DispId kFPropAssign = 3;
-constexpr DispId kFPropDelete = 4;
-constexpr DispId kFPropNumber = 5;
-
 const QString kCustom = QStringLiteral("Custom");
 
+/// The text without leading and trailing blanks (other white space stays).
+QString trimBlanks(const QString& text) {
+    return Additional::TrimStrings(text, {QStringLiteral(" ")});
+}
+
 ObjectPtr propertySet(const ObjectPtr& sets, const QString& name) {
-    return GetObject(sets, kSetsItem, {name});
+    return GetObject(sets, seid::PropertySets::Item, {name});
 }
 
 /// Releases the document references on every way out of an operation,
@@ -89,9 +64,10 @@ Variant SEPropcls::ReadProp(const ObjectPtr& ActDoc, const QString& PropSetName,
                             const QString& PropName) {
     Variant result;
     try {
-        objPropSets_ = GetObject(ActDoc, "Properties");
-        objProp_ = GetObject(propertySet(objPropSets_, PropSetName), kSetItem, {PropName});
-        result = Get(objProp_, kPropValue);
+        objPropSets_ = GetObject(ActDoc, seid::Document::Properties);
+        objProp_ =
+            GetObject(propertySet(objPropSets_, PropSetName), seid::PropertySet::Item, {PropName});
+        result = Get(objProp_, seid::Property::Value);
     } catch (const std::exception&) {
         result = Variant();
     }
@@ -108,12 +84,13 @@ bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
     objPropSets_.reset();
     objProp_.reset();
     try {
-        objPropSets_ = GetObject(ActDoc, "Properties");
+        objPropSets_ = GetObject(ActDoc, seid::Document::Properties);
     } catch (const std::exception&) {
         objPropSets_.reset();
     }
     try {
-        objProp_ = GetObject(propertySet(objPropSets_, PropSetName), kSetItem, {PropName});
+        objProp_ =
+            GetObject(propertySet(objPropSets_, PropSetName), seid::PropertySet::Item, {PropName});
     } catch (const std::exception&) {
         objProp_.reset();
     }
@@ -121,12 +98,12 @@ bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
     if (!objProp_) {
         try {
             const Variant value = ConvertPropValue(PropValue, pType);
-            Call(propertySet(objPropSets_, PropSetName), kSetAdd, {PropName, value});
+            Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Add, {PropName, value});
         } catch (const std::exception&) {
             // A set that does not exist or refuses the property: still true.
         }
         try {
-            Call(propertySet(objPropSets_, PropSetName), kSetCommit);
+            Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Save);
         } catch (const std::exception&) {
         }
         return true;
@@ -134,8 +111,8 @@ bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
 
     int32_t code = 0;
     try {
-        automation::Put(objProp_, kPropValue, ConvertPropValue(PropValue, pType));
-        Call(propertySet(objPropSets_, PropSetName), kSetCommit);
+        automation::Put(objProp_, seid::Property::Value, ConvertPropValue(PropValue, pType));
+        Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Save);
         return true;
     } catch (const AppError& e) {
         code = e.Number();
@@ -148,28 +125,28 @@ bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
     // from here on are not caught: they reach the caller.
     bool result = false;
     if (code == automation::E_FAIL) {
-        Call(objProp_, kPropDelete);
+        Call(objProp_, seid::Property::Delete);
         objProp_.reset();
         const Variant value = ConvertPropValue(PropValue, pType);
-        Call(propertySet(objPropSets_, PropSetName), kSetAdd, {PropName, value});
+        Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Add, {PropName, value});
         result = true;
     }
-    Call(propertySet(objPropSets_, PropSetName), kSetCommit);
+    Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Save);
     return result;
 }
 
 void SEPropcls::ReadAllProps(const ObjectPtr& ActDoc) {
     OnExit release{[this] { releaseDocRefs(); }};
-    objPropSets_ = GetObject(ActDoc, "Properties");
-    const int32_t setCount = Get(objPropSets_, kSetsCount).toLong();
+    objPropSets_ = GetObject(ActDoc, seid::Document::Properties);
+    const int32_t setCount = Get(objPropSets_, seid::PropertySets::Count).toLong();
     for (int32_t i = 1; i <= setCount; ++i) {
-        const ObjectPtr set = GetObject(objPropSets_, kSetsItem, {i});
-        const int32_t propCount = Get(set, kSetCount).toLong();
+        const ObjectPtr set = GetObject(objPropSets_, seid::PropertySets::Item, {i});
+        const int32_t propCount = Get(set, seid::PropertySet::Count).toLong();
         for (int32_t j = 1; j <= propCount; ++j) {
-            const QString setName = Get(set, kSetName).toText();
-            objProp_ = GetObject(set, kSetItem, {j});
-            const QString text1 = Get(objProp_, kPropText1).toText();
-            const QString text2 = Get(objProp_, kPropText2).toText();
+            const QString setName = Get(set, seid::PropertySet::Name).toText();
+            objProp_ = GetObject(set, seid::PropertySet::Item, {j});
+            const QString text1 = Get(objProp_, seid::Property::Name).toText();
+            const QString text2 = Get(objProp_, seid::Property::TypeName).toText();
             Q_UNUSED(setName);
             Q_UNUSED(text1);
             Q_UNUSED(text2);
@@ -183,19 +160,19 @@ void SEPropcls::RemoveCustomProp(const ObjectPtr& ActDoc, const QString& PropNam
     // Every step runs even when the one before failed.
     objProp_.reset();
     try {
-        objPropSets_ = GetObject(ActDoc, "Properties");
+        objPropSets_ = GetObject(ActDoc, seid::Document::Properties);
     } catch (const std::exception&) {
         objPropSets_.reset();
     }
     try {
-        objProp_ = GetObject(propertySet(objPropSets_, PropSetName.trimmed()), kSetItem,
-                             {PropName.trimmed()});
+        objProp_ = GetObject(propertySet(objPropSets_, trimBlanks(PropSetName)),
+                             seid::PropertySet::Item, {trimBlanks(PropName)});
     } catch (const std::exception&) {
         objProp_.reset();
     }
     if (objProp_) {
         try {
-            Call(objProp_, kPropDelete);
+            Call(objProp_, seid::Property::Delete);
         } catch (const std::exception&) {
         }
     }
@@ -208,8 +185,8 @@ bool SEPropcls::CreateFProp(const QString& sDocName) {
     }
     ObjectPtr component;
     try {
-        component =
-            automation::RunningObjects::CreateObject(QStringLiteral("SolidEdge.FileProperties"));
+        component = automation::RunningObjects::CreateObject(
+            QString::fromLatin1(seid::FileProperties::ProgId));
     } catch (const std::exception&) {
         return false;
     }
@@ -217,7 +194,7 @@ bool SEPropcls::CreateFProp(const QString& sDocName) {
     releaseFileRefs();
     objFPropSets_ = component;
     try {
-        Call(objFPropSets_, kFSetsOpen, {sDocName});
+        Call(objFPropSets_, seid::FileProperties::Open, {sDocName});
     } catch (const std::exception&) {
         // An unopened component holds no file: the object is closed.
         objFPropSets_.reset();
@@ -230,9 +207,9 @@ Variant SEPropcls::ReadFProp(const QString& PropSetName, const QString& PropName
     Variant result;
     try {
         objFPropSet_ =
-            automation::AsObject(Call(objFPropSets_, kFSetsItem, {PropSetName.trimmed()}));
-        objFProp_ = automation::AsObject(Call(objFPropSet_, kFSetItem, {PropName.trimmed()}));
-        result = Call(objFProp_, kFPropValue);
+            GetObject(objFPropSets_, seid::FileProperties::Item, {trimBlanks(PropSetName)});
+        objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item, {trimBlanks(PropName)});
+        result = Get(objFProp_, seid::FileProperty::Value);
     } catch (const std::exception&) {
         result = Variant();
     }
@@ -244,26 +221,26 @@ bool SEPropcls::WriteFProp(const QString& PropSetName, const QString& PropName,
                            const Variant& PropValue, int32_t pType, bool& bDel) {
     // Every failure is ignored and the next step runs.
     releaseFileRefs();
-    const QString setName = PropSetName.trimmed();
-    const QString propName = PropName.trimmed();
+    const QString setName = trimBlanks(PropSetName);
+    const QString propName = trimBlanks(PropName);
     try {
-        objFPropSet_ = automation::AsObject(Call(objFPropSets_, kFSetsItem, {setName}));
+        objFPropSet_ = GetObject(objFPropSets_, seid::FileProperties::Item, {setName});
     } catch (const std::exception&) {
         objFPropSet_.reset();
     }
     try {
-        objFProp_ = automation::AsObject(Call(objFPropSet_, kFSetItem, {propName}));
+        objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item, {propName});
     } catch (const std::exception&) {
         objFProp_.reset();
     }
 
     if (PropSetName == kCustom && bDel) {
         try {
-            Call(objFProp_, kFPropDelete);
+            Call(objFProp_, seid::FileProperty::Delete);
         } catch (const std::exception&) {
         }
         try {
-            Call(objFPropSet_, kFSetCommit);
+            Call(objFPropSet_, seid::FilePropertySet::Save);
         } catch (const std::exception&) {
         }
         // With both released the steps below find nothing to change.
@@ -273,17 +250,19 @@ bool SEPropcls::WriteFProp(const QString& PropSetName, const QString& PropName,
     if (!objFProp_) {
         try {
             const Variant value = ConvertPropValue(PropValue, pType);
-            objFProp_ = automation::AsObject(Call(objFPropSet_, kFSetAdd, {propName, value}));
+            objFProp_ = automation::AsObject(
+                Call(objFPropSet_, seid::FilePropertySet::Add, {propName, value}));
         } catch (const std::exception&) {
         }
     } else {
         try {
-            Call(objFProp_, kFPropAssign, {ConvertPropValue(PropValue, pType)});
+            automation::Put(objFProp_, seid::FileProperty::Value,
+                            ConvertPropValue(PropValue, pType));
         } catch (const std::exception&) {
         }
     }
     try {
-        Call(objFPropSet_, kFSetCommit);
+        Call(objFPropSet_, seid::FilePropertySet::Save);
     } catch (const std::exception&) {
     }
     releaseFileRefs();
@@ -295,10 +274,10 @@ void SEPropcls::RemoveFProp(const QString& PropSetName, const QString& PropName)
         return;
     }
     try {
-        objFPropSet_ = automation::AsObject(Call(objFPropSets_, kFSetsItem, {kCustom}));
-        objFProp_ = automation::AsObject(Call(objFPropSet_, kFSetItem, {PropName.trimmed()}));
-        Call(objFProp_, kFPropDelete);
-        Call(objFPropSet_, kFSetCommit);
+        objFPropSet_ = GetObject(objFPropSets_, seid::FileProperties::Item, {kCustom});
+        objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item, {trimBlanks(PropName)});
+        Call(objFProp_, seid::FileProperty::Delete);
+        Call(objFPropSet_, seid::FilePropertySet::Save);
     } catch (const std::exception&) {
     }
     releaseFileRefs();
@@ -307,7 +286,7 @@ void SEPropcls::RemoveFProp(const QString& PropSetName, const QString& PropName)
 void SEPropcls::TerminateFProp(bool bSave) {
     try {
         if (bSave) {
-            Call(objFPropSets_, kFSetsSave);
+            Call(objFPropSets_, seid::FileProperties::Save);
         }
         releaseFileRefs();
         objFPropSets_.reset();
@@ -325,7 +304,7 @@ void SEPropcls::ReadAllFProps() {
     // skipped and the walk goes on.
     int32_t setCount = 0;
     try {
-        setCount = Call(objFPropSets_, kFSetsCount).toLong();
+        setCount = Get(objFPropSets_, seid::FileProperties::Count).toLong();
     } catch (const std::exception&) {
         setCount = 0;
     }
@@ -333,19 +312,19 @@ void SEPropcls::ReadAllFProps() {
         QString setName;
         int32_t propCount = 0;
         try {
-            objFPropSet_ = automation::AsObject(Call(objFPropSets_, kFSetsItem, {i}));
+            objFPropSet_ = GetObject(objFPropSets_, seid::FileProperties::Item, {i});
             setName = Get(objFPropSet_, "Name").toText();
-            propCount = Get(objFPropSet_, "Count").toLong();
+            propCount = Get(objFPropSet_, seid::Collection::Count).toLong();
         } catch (const std::exception&) {
             propCount = 0;
         }
         for (int32_t j = 0; j < propCount; ++j) {
             try {
-                objFProp_ = automation::AsObject(Get(objFPropSet_, "Item", {j}));
-                const QString line = setName + QLatin1Char('\t') +
-                                     Call(objFProp_, kFPropNumber).toText() + QLatin1Char('\t') +
-                                     Call(objFProp_, kFPropText).toText() + QLatin1Char('\t') +
-                                     Call(objFProp_, kFPropValue).toText();
+                objFProp_ = GetObject(objFPropSet_, seid::Collection::Item, {j});
+                const QString line =
+                    setName + QLatin1Char('\t') + Get(objFProp_, seid::FileProperty::Id).toText() +
+                    QLatin1Char('\t') + Get(objFProp_, seid::FileProperty::Name).toText() +
+                    QLatin1Char('\t') + Get(objFProp_, seid::FileProperty::Value).toText();
                 Q_UNUSED(line);
             } catch (const std::exception&) {
             }
