@@ -1,0 +1,51 @@
+// A stand-in for the main window as the stock-feature controller sees it:
+// records every window routine called, in order, and answers the reads of the
+// choice controls, the length box and the bend list from fields the test sets.
+#pragma once
+
+#include "sefeature/MainWindowAccess.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class FakeMainWindow : public MainWindowAccess {
+public:
+    /// Every routine called, e.g. "ClearChoices", "FillChoice(0,true)",
+    /// "ShowStatus(1:Solid Edge öffnen)", "SetLengthBoxText(1250)".
+    QStringList calls;
+
+    /// Selected texts of the drop-down levels, by index from 0.
+    std::map<int, QString> choiceTexts;
+    QString listText;
+    bool listSelected = false;
+    QString lengthText;
+    int bendCount = 0;
+    std::optional<int32_t> bendSelection;
+    /// Answer of FillChoice per level index; true when not set. A level that
+    /// fails leaves `failMessage` in LastMessage, as the real routine does.
+    std::map<int, bool> fillResults;
+    QString failMessage = QStringLiteral("Keine Datensätze gefunden");
+
+    /// Status texts shown on panel 1, in order.
+    QStringList statusTexts() const;
+
+    QString SelectedChoiceText(int index) const override;
+    bool ListHasSelection() const override { return listSelected; }
+    QString SelectedListText() const override { return listSelected ? listText : QString(); }
+
+    void ClearChoices() override { calls << QStringLiteral("ClearChoices"); }
+    void LayoutChoiceFrame() override { calls << QStringLiteral("LayoutChoiceFrame"); }
+    void LoadItemSortOrder() override { calls << QStringLiteral("LoadItemSortOrder"); }
+    bool FillChoice(int index, bool preselect) override;
+    void FillBendChoices() override { calls << QStringLiteral("FillBendChoices"); }
+    void ShowItemRemark() override { calls << QStringLiteral("ShowItemRemark"); }
+    void ShowStatus(const QString& text, int panel) override;
+    QString LengthBoxText() const override { return lengthText; }
+    void SetLengthBoxText(const QString& text) override;
+    int BendChoiceCount() const override { return bendCount; }
+    std::optional<int32_t> SelectedBendItemData() const override { return bendSelection; }
+};
