@@ -90,7 +90,11 @@ void SetRunningCopyCheck(RunningCopyCheck check) {
 }
 
 QString RunningCopyLockPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The per-user runtime folder when the session has one; asking
+    // QStandardPaths without it only prints a warning and falls back.
+    QString folder = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                         ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                         : QString();
     if (folder.isEmpty()) {
         folder = QDir::tempPath();
     }
@@ -117,7 +121,9 @@ bool AnotherCopyRunningAt(const QString& lockPath) {
     return lock->error() == QLockFile::LockFailedError;
 }
 
-void ReleaseRunningCopyLocks() { heldLocks().clear(); }
+void ReleaseRunningCopyLocks() {
+    heldLocks().clear();
+}
 
 bool AnotherCopyRunning() {
     if (state().runningCopy) {
