@@ -1,0 +1,192 @@
+// Tests of the stand-in's session files: the demo sessions load and write back
+// unchanged, and a session changed through the automation layer, saved and
+// loaded again has the same state.
+#include "seservices/standin/Session.h"
+#include "seservices/automation/DispIds.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace automation;
+using namespace standin;
+
+namespace {
+
+class StandinDemoSession : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StandinDemoSession, LoadsAndWritesBackUnchanged) {
+    const QString path = QStringLiteral("demo/") + QLatin1String(GetParam());
+    Session::Load(path);
+    const QJsonObject first = Session::ToJson();
+    Session::Start(first);
+    EXPECT_EQ(Session::ToJson(), first);
+    Session::Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StandinDemoSession,
+                         ::testing::Values("sitzung-teil.json", "sitzung-blech.json",
+                                           "sitzung-baugruppe.json"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(8, name.size() - 13); // "sitzung-" ... ".json"
+                         });
+
+TEST(StandinDemoSession, AssemblyHoldsThePartAndTheSheetWithOneSelected) {
+    const ApplicationPtr app = Session::Load("demo/sitzung-baugruppe.json");
+    const ObjectPtr assembly = GetObject(app, seid::Application::ActiveDocument);
+    EXPECT_EQ(Get(app, seid::Application::ActiveDocumentType).toLong(), secode::DocumentAssembly);
+    const ObjectPtr selected = GetObject(GetObject(assembly, seid::Document::SelectSet),
+                                         seid::SelectSet::Item, {int16_t(1)});
+    const ObjectPtr part = GetObject(GetObject(GetObject(assembly, seid::Document::Occurrences),
+                                               seid::Occurrences::Item, {Get(selected, "Name")}),
+                                     seid::Occurrence::OccurrenceDocument);
+    EXPECT_EQ(Get(part, "Type").toLong(), secode::DocumentPart);
+    EXPECT_EQ(Get(GetObject(Session::Resolve("doc:Blech.psm"), "Variables"), "Count").toLong(), 6);
+    Session::Stop();
+}
+
+/// Changes made through the automation layer, as the system makes them.
+void changeThroughAutomation(const ApplicationPtr& app, const QString& bitmap) {
+    const ObjectPtr assembly = GetObject(app, seid::Application::ActiveDocument);
+    const ObjectPtr occurrence = GetObject(GetObject(assembly, seid::Document::Occurrences),
+                                           seid::Occurrences::Item, {"Blech.psm:1"});
+    const ObjectPtr sheet = GetObject(occurrence, seid::Occurrence::OccurrenceDocument);
+    const ObjectPtr part = Session::Resolve("doc:Rohr.par");
+
+    // Document properties.
+    const ObjectPtr custom =
+        GetObject(GetObject(part, "Properties"), seid::PropertySets::Item, {"Custom"});
+    Call(custom, seid::PropertySet::Add, {"WST", "P235TR1"});
+    Call(custom, seid::PropertySet::Add, {"GEW", 1.994});
+    Call(custom, seid::PropertySet::Add, {"FRD", QDateTime(QDate(2021, 3, 15), QTime(0, 0))});
+    Call(custom, seid::PropertySet::Save);
+
+    // Dimensions linked to new variables, the length dimension renamed.
+    const ObjectPtr variables = GetObject(part, "Variables");
+    const ObjectPtr diameter =
+        AsObject(Call(variables, seid::Variables::Add, {"Durchmesser", "100", 1}));
+    Put(diameter, seid::Variable::Value, 0.0424);
+    Call(variables, seid::Variables::Edit, {"V101", "Durchmesser"});
+    const ObjectPtr length = GetObject(variables, seid::Variables::Item, {"V103"});
+    Put(length, seid::Dimension::VariableTableName, "Länge");
+    Put(length, seid::Dimension::Marker, "");
+    Put(length, "Value", 1.25);
+
+    // Stock attribute set, the fixed element.
+    const ObjectPtr feature = Session::Resolve("doc:Rohr.par/Models(1)/Features(1)");
+    const ObjectPtr set =
+        GetObject(GetObject(feature, seid::Feature::AttributeSets), 0, {"Stelvarn"});
+    Put(GetObject(set, 0, {"IsFixed"}), seid::Attribute::Value, true);
+    Put(GetObject(set, 0, {"Default"}), seid::Attribute::Value, int32_t(102));
+    std::vector<Variant> profiles{int32_t(0), Variant(std::vector<Variant>(10))};
+    CallRef(feature, seid::Feature::GetProfiles, profiles);
+    const ObjectPtr profile = AsObject(profiles[1].array()[0]);
+    const ObjectPtr element = GetObject(GetObject(profile, seid::Profile::Elements2d),
+                                        seid::Elements2d::Item, {int16_t(3)});
+    std::vector<Variant> offsets{-0.02, -0.05};
+    CallRef(element, seid::Element2d::Place, offsets);
+    Put(element, seid::Element2d::Length, 0.1);
+    Call(profile, seid::Profile::End, {1});
+    Call(GetObject(profile, seid::Profile::Relations2d), seid::Relations2d::AddFix,
+         {ToVariant(element)});
+    Call(Session::Resolve("doc:Rohr.par/Models(1)"), seid::Model::Recompute);
+
+    // Density and physical properties.
+    std::vector<Variant> fields(13, Variant(0.0));
+    fields[0] = 7850.0;
+    CallRef(Session::Resolve("doc:Rohr.par/Models(1)"), seid::Model::ComputePhysicalProperties,
+            fields);
+
+    // Sheet metal: bend values and the property table.
+    const ObjectPtr sheetVariables = GetObject(sheet, "Variables");
+    const QString target =
+        Get(GetObject(sheetVariables, seid::Variables::Item, {"MaterialThickness_"}), "Formula")
+            .toText();
+    Put(GetObject(sheetVariables, seid::Variables::Item, {target}), "Value", 0.003);
+    const ObjectPtr table = GetObject(sheet, "PropertyTableDefinitions", {int16_t(1)});
+    Put(GetObject(GetObject(table, seid::PropertyTableDefinition::Properties), 0, {int16_t(1)}),
+        seid::TableProperty::Value, int32_t(405));
+    const ObjectPtr partTable =
+        AsObject(Call(GetObject(part, "PropertyTableDefinitions"), "Add", {"Neu"}));
+    std::vector<Variant> add{"Wert", int32_t(1)};
+    Put(AsObject(CallRef(GetObject(partTable, seid::PropertyTableDefinition::Properties),
+                         seid::TableProperties::Add, add)),
+        seid::TableProperty::Value, 2.5);
+
+    // The installed button.
+    const ObjectPtr environment = GetObject(GetObject(app, seid::Application::Environments), 0,
+                                            {Get(app, seid::Application::ActiveEnvironment)});
+    const ObjectPtr bar = AsObject(Call(GetObject(environment, seid::Environment::CommandBars),
+                                        seid::CommandBars::Add, {"VOLX", 5}));
+    const ObjectPtr button =
+        AsObject(Call(GetObject(bar, seid::CommandBar::Controls), seid::Controls::Add, {2}));
+    Put(button, seid::Button::MacroText, "C:\\Tools\\Stelvarn");
+    Put(button, seid::Button::Switch1, true);
+    std::vector<Variant> picture{bitmap};
+    CallRef(button, seid::Button::LoadPicture, picture);
+
+    // Another selection.
+    std::dynamic_pointer_cast<Document>(assembly)->Select(
+        {std::dynamic_pointer_cast<Document>(assembly)->ReferenceTo("Blech.psm:1")});
+}
+
+TEST(StandinSessionFile, RoundTripKeepsEveryChange) {
+    testsupport::SeamRecorder seams;
+    seams.writeFile("Stelvarn.bmp", "BM");
+    const ApplicationPtr app = Session::Load("demo/sitzung-baugruppe.json");
+    changeThroughAutomation(app, seams.file("Stelvarn.bmp"));
+    const QJsonObject changed = Session::ToJson();
+    const QString path = seams.file("sitzung.json");
+    Session::Save(path);
+
+    const ApplicationPtr again = Session::Load(path);
+    EXPECT_EQ(Session::ToJson(), changed);
+
+    // Spot checks through the automation layer after loading again.
+    const ObjectPtr part = Session::Resolve("doc:Rohr.par");
+    const ObjectPtr custom = GetObject(GetObject(part, "Properties"), 0, {"Custom"});
+    EXPECT_EQ(Get(GetObject(custom, 0, {"WST"}), seid::Property::Value).toText(), "P235TR1");
+    EXPECT_EQ(Get(GetObject(custom, 0, {"FRD"}), seid::Property::Value).type(),
+              Variant::Type::Date);
+    const ObjectPtr variables = GetObject(part, "Variables");
+    Put(GetObject(variables, 0, {"Durchmesser"}), "Value", 0.0483);
+    EXPECT_DOUBLE_EQ(Get(GetObject(variables, 0, {"V101"}), seid::Dimension::Value).toDouble(),
+                     0.0483);
+    EXPECT_DOUBLE_EQ(Get(GetObject(variables, 0, {"Länge"}), "Value").toDouble(), 1.25);
+    const ObjectPtr set =
+        Session::Resolve("doc:Rohr.par/Models(1)/Features(1)/#65529/Item(Stelvarn)");
+    EXPECT_EQ(Get(GetObject(set, 0, {"Default"}), seid::Attribute::Value), Variant(int32_t(102)));
+    EXPECT_EQ(Get(GetObject(set, 0, {"IsFixed"}), seid::Attribute::Value), Variant(true));
+    const auto model = std::dynamic_pointer_cast<Model>(Session::Resolve("doc:Rohr.par/Models(1)"));
+    EXPECT_DOUBLE_EQ(model->Density(), 7850.0);
+    EXPECT_DOUBLE_EQ(model->Mass(), 0.000254 * 7850.0); // volume of the demo part
+    const ObjectPtr sheetVariables = Session::Resolve("doc:Blech.psm/Variables");
+    EXPECT_DOUBLE_EQ(Get(GetObject(sheetVariables, 0, {"MaterialThickness_"}), "Value").toDouble(),
+                     0.003);
+    const ObjectPtr selected = Session::Resolve("active/#39/Item(1)");
+    EXPECT_EQ(Get(selected, "Type").toLong(), secode::ObjectReference);
+    const ObjectPtr bar = Session::Resolve("app/Environments(Assembly)/#8/Item(VOLX)");
+    EXPECT_EQ(
+        Get(GetObject(GetObject(bar, seid::CommandBar::Controls), 0, {1}), seid::Button::MacroText)
+            .toText(),
+        "C:\\Tools\\Stelvarn");
+    Session::Stop();
+}
+
+TEST(StandinSessionFile, MissingOrBrokenFileFailsWithItsName) {
+    testsupport::SeamRecorder seams;
+    EXPECT_THROW(Session::Load(seams.file("fehlt.json")), SessionError);
+    seams.writeFile("kaputt.json", "{\"documents\": [");
+    try {
+        Session::Load(seams.file("kaputt.json"));
+        FAIL() << "loaded";
+    } catch (const SessionError& e) {
+        EXPECT_TRUE(e.Description().contains("kaputt.json"));
+    }
+    EXPECT_EQ(Session::Current(), nullptr);
+}
+
+} // namespace
