@@ -85,7 +85,7 @@ void changeThroughAutomation(const ApplicationPtr& app, const QString& bitmap) {
     CallRef(feature, seid::Feature::GetProfiles, profiles);
     const ObjectPtr profile = AsObject(profiles[1].array()[0]);
     const ObjectPtr element = GetObject(GetObject(profile, seid::Profile::Elements2d),
-                                        seid::Elements2d::Item, {int16_t(3)});
+                                        seid::Elements2d::Item, {int16_t(1)});
     std::vector<Variant> offsets{-0.02, -0.05};
     CallRef(element, seid::Element2d::Place, offsets);
     Put(element, seid::Element2d::Length, 0.1);
