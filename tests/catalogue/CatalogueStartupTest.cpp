@@ -97,15 +97,16 @@ TEST_P(CatalogueStartupTest, ConnectionFailureEndsWithItsMessage) {
     if (db.isEmpty()) {
         GTEST_SKIP() << "../shared/testdata/catalogue fehlt";
     }
-    // The Jet forms fail on a wrong password, the SQLite form on a file that
-    // is no database at all.
-    QString path = db;
+    // The SQLite form fails on a file that is no database at all, the Jet
+    // forms on the protected file without and with a wrong password.
+    QString path = testsupport::TestDataPath(QStringLiteral("catalogue/katalog-passwort.mdb"));
+    QString password = GetParam() == Form::JetPassword ? QStringLiteral("falsch") : QString();
     if (GetParam() == Form::Sqlite) {
         seams.writeFile(QStringLiteral("kein.mdb"), QByteArray(2048, 'x'));
         path = seams.file(QStringLiteral("kein.mdb"));
     }
-    cataloguetest::WriteIni(seams, path, QStringLiteral("EINSTELLUNGEN"),
-                            GetParam() == Form::Sqlite ? QString() : QStringLiteral("falsch"));
+    ASSERT_FALSE(path.isEmpty());
+    cataloguetest::WriteIni(seams, path, QStringLiteral("EINSTELLUNGEN"), password);
     ASSERT_TRUE(RunInitApp());
     ExpectEndedWith(QStringLiteral("Datenbankverbindung gescheitert"));
     EXPECT_FALSE(QString::fromUtf8(seams.readFile(QStringLiteral("Stelvarn.txt")))
