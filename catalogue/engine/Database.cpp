@@ -5,6 +5,7 @@
 #include "catalogue/engine/JetSql.h"
 #include "catalogue/engine/JetText.h"
 #include "catalogue/engine/SqliteFileReader.h"
+#include "catalogue/engine/ValueOrder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -137,15 +138,6 @@ StmtPtr prepareSingle(sqlite3* db, const QByteArray& sql, qsizetype* statementLe
     return stmt;
 }
 
-/// The statement's text without trailing blanks and semicolons.
-QByteArray statementText(const QByteArray& sql) {
-    qsizetype end = sql.size();
-    while (end > 0 && (sql[end - 1] == ';' || QChar::isSpace(static_cast<uchar>(sql[end - 1])))) {
-        --end;
-    }
-    return sql.left(end);
-}
-
 } // namespace
 
 Database::~Database() {
@@ -202,7 +194,8 @@ std::shared_ptr<Database> Database::Open(const QString& path,
     std::shared_ptr<Database> db(new Database());
     db->path_ = path;
     db->format_ = header.format;
-    if (sqlite3_open_v2(":memory:", &db->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    if (sqlite3_open_v2(":memory:", &db->db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         throw EngineError(QStringLiteral("Die Datenbank kann nicht angelegt werden (%1).")
                               .arg(QString::fromUtf8(sqlite3_errmsg(db->db_))));
@@ -213,16 +206,15 @@ std::shared_ptr<Database> Database::Open(const QString& path,
         throw EngineError(QStringLiteral("Die Textregeln der Datenbank können nicht eingerichtet "
                                          "werden."));
     }
-    {
+    if (header.format == FileFormat::SQLite) {
         TableLoader loader(db->db_);
-        if (header.format == FileFormat::SQLite) {
-            LoadSqliteFile(path, loader);
-        } else {
-            LoadJetFile(path, header, loader);
-        }
-        db->tables_ = loader.finish();
+        LoadSqliteFile(path, loader);
+        CreateCatalogueIndexes(db->db_, loader.finish());
+    } else {
+        LoadJetFileIsolated(path, header, db->db_);
     }
     file.close();
+    db->tables_ = ReadTableInfo(db->db_);
 
     for (const TableInfo& table : db->tables_) {
         const auto add = [&db](const QString& name) {
@@ -239,43 +231,8 @@ std::shared_ptr<Database> Database::Open(const QString& path,
             add(column.name);
         }
     }
-    db->createIndexes();
     db->lockDown();
     return db;
-}
-
-void Database::createIndexes() {
-    // Every catalogue query filters on the type key; the record queries on
-    // key and ID together.
-    const QString key = folded(QStringLiteral("SCHLÜSSEL"));
-    const QString id = folded(QStringLiteral("ID"));
-    int n = 0;
-    for (const TableInfo& table : tables_) {
-        QString keyColumn;
-        QString idColumn;
-        for (const ColumnInfo& column : table.columns) {
-            if (folded(column.name) == key) {
-                keyColumn = column.name;
-            } else if (folded(column.name) == id) {
-                idColumn = column.name;
-            }
-        }
-        if (keyColumn.isEmpty() || table.rowCount < 2) {
-            continue;
-        }
-        QString sql = QStringLiteral("CREATE INDEX \"stelvarn_index_%1\" ON %2 (%3")
-                          .arg(++n)
-                          .arg(QuoteIdentifier(table.name), QuoteIdentifier(keyColumn));
-        if (!idColumn.isEmpty()) {
-            sql += QStringLiteral(", ") + QuoteIdentifier(idColumn);
-        }
-        sql += QLatin1Char(')');
-        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            throw EngineError(QStringLiteral("Der Index der Tabelle '%1' kann nicht angelegt "
-                                             "werden (%2).")
-                                  .arg(table.name, QString::fromUtf8(sqlite3_errmsg(db_))));
-        }
-    }
 }
 
 void Database::lockDown() {
@@ -305,25 +262,7 @@ QueryResult Database::Query(const QString& sql) const {
     const JetSql::Translation translation =
         JetSql::ToSqlite(sql, [this](const QString& name) { return storedName(name); });
     const QByteArray text = translation.sql.toUtf8();
-    qsizetype length = 0;
-    StmtPtr stmt = prepareSingle(db_, text, &length);
-
-    if (translation.distinctWithoutOrder) {
-        // Jet delivers distinct rows sorted by all their columns.
-        QByteArray ordered = statementText(text.left(length)) + "\nORDER BY ";
-        const int count = sqlite3_column_count(stmt.get());
-        for (int i = 1; i <= count; ++i) {
-            ordered += (i > 1 ? ", " : "") + QByteArray::number(i);
-        }
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db_, ordered.constData(), static_cast<int>(ordered.size()), &raw,
-                               nullptr) == SQLITE_OK &&
-            raw != nullptr) {
-            stmt.reset(raw);
-        } else if (raw != nullptr) {
-            sqlite3_finalize(raw);
-        }
-    }
+    StmtPtr stmt = prepareSingle(db_, text);
 
     QueryResult result;
     const int count = sqlite3_column_count(stmt.get());
@@ -345,6 +284,16 @@ QueryResult Database::Query(const QString& sql) const {
     }
     if (step != SQLITE_DONE) {
         throw queryError(db_);
+    }
+    if (translation.distinctWithoutOrder) {
+        // Jet delivers distinct rows sorted by all their columns. Sorting the
+        // few distinct rows here is much cheaper than an ORDER BY, which makes
+        // SQLite sort every row before removing the duplicates.
+        std::vector<SortColumn> columns;
+        for (int i = 0; i < count; ++i) {
+            columns.push_back({i, false});
+        }
+        SortRows(result.rows, columns);
     }
     return result;
 }

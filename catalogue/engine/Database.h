@@ -74,7 +74,6 @@ public:
 
 private:
     Database() = default;
-    void createIndexes();
     void lockDown();
 
     sqlite3* db_ = nullptr;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace engine::JetText {
@@ -299,11 +300,18 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 } // namespace
 
 int Compare(std::string_view a, std::string_view b) {
+    // Sorting and indexing compare equal texts most of the time.
+    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) {
+        return 0;
+    }
     const size_t n = std::min(a.size(), b.size());
     size_t i = 0;
     for (; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb && ca < 0x80) {
+            continue;
+        }
         if (ca >= 0x80 || cb >= 0x80) {
             return compareFrom(a, b, i);
         }

@@ -3,10 +3,7 @@
 #include "catalogue/engine/Connection.h"
 #include "catalogue/engine/Database.h"
 #include "catalogue/engine/EngineErrors.h"
-#include "catalogue/engine/JetText.h"
-
-#include <algorithm>
-#include <numeric>
+#include "catalogue/engine/ValueOrder.h"
 
 namespace engine {
 
@@ -52,54 +49,6 @@ int indexOfName(const QStringList& names, const QString& name) {
         }
     }
     return -1;
-}
-
-/// The sort key of one value: Null first, then numbers (Yes/No, dates and
-/// all numeric kinds by their value), then text by Jet's text order.
-struct SortKey {
-    int rank = 0;
-    double number = 0;
-    QByteArray text;
-};
-
-SortKey keyOf(const Variant& v) {
-    SortKey key;
-    switch (v.type()) {
-    case Variant::Type::Empty:
-    case Variant::Type::Null:
-        key.rank = 0;
-        break;
-    case Variant::Type::Boolean:
-    case Variant::Type::Integer:
-    case Variant::Type::Long:
-    case Variant::Type::Double:
-    case Variant::Type::Date:
-        key.rank = 1;
-        key.number = v.toDouble();
-        break;
-    case Variant::Type::String:
-        key.rank = 2;
-        key.text = v.toText().toUtf8();
-        break;
-    default:
-        key.rank = 3;
-        break;
-    }
-    return key;
-}
-
-int compareKeys(const SortKey& a, const SortKey& b) {
-    if (a.rank != b.rank) {
-        return a.rank < b.rank ? -1 : 1;
-    }
-    if (a.rank == 1 && a.number != b.number) {
-        return a.number < b.number ? -1 : 1;
-    }
-    if (a.rank == 2) {
-        return JetText::Compare(std::string_view(a.text.constData(), a.text.size()),
-                                std::string_view(b.text.constData(), b.text.size()));
-    }
-    return 0;
 }
 
 } // namespace
@@ -167,11 +116,7 @@ void Recordset::applySort() {
                                             "oder Filtern erforderlichen Schnittstellen nicht."),
                              3251);
     }
-    struct Part {
-        int field;
-        bool descending;
-    };
-    std::vector<Part> parts;
+    std::vector<SortColumn> columns;
     for (const QString& piece : sort_.split(QLatin1Char(','))) {
         QString name = piece.trimmed();
         bool descending = false;
@@ -185,31 +130,9 @@ void Recordset::applySort() {
         if (field < 0) {
             throw itemNotFound();
         }
-        parts.push_back({field, descending});
+        columns.push_back({field, descending});
     }
-    std::vector<std::vector<SortKey>> keys(rows_.size());
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        for (const Part& part : parts) {
-            keys[r].push_back(keyOf(rows_[r][static_cast<size_t>(part.field)]));
-        }
-    }
-    std::vector<size_t> order(rows_.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        for (size_t p = 0; p < parts.size(); ++p) {
-            const int c = compareKeys(keys[a][p], keys[b][p]);
-            if (c != 0) {
-                return parts[p].descending ? c > 0 : c < 0;
-            }
-        }
-        return false;
-    });
-    std::vector<std::vector<Variant>> sorted;
-    sorted.reserve(rows_.size());
-    for (const size_t i : order) {
-        sorted.push_back(std::move(rows_[i]));
-    }
-    rows_ = std::move(sorted);
+    SortRows(rows_, columns);
 }
 
 bool Recordset::Bof() const {

@@ -92,6 +92,10 @@ void TableLoader::setText(int column, const char* utf8, int bytes) {
     sqlite3_bind_text(insert_, column + 1, utf8, bytes, SQLITE_TRANSIENT);
 }
 
+void TableLoader::setTextNoCopy(int column, const char* utf8, int bytes) {
+    sqlite3_bind_text(insert_, column + 1, utf8, bytes, SQLITE_STATIC);
+}
+
 void TableLoader::setBlob(int column, const void* data, int bytes) {
     sqlite3_bind_blob(insert_, column + 1, data, bytes, SQLITE_TRANSIENT);
 }
@@ -99,7 +103,6 @@ void TableLoader::setBlob(int column, const void* data, int bytes) {
 void TableLoader::endRow() {
     check(sqlite3_step(insert_), "INSERT");
     sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
     ++tables_.back().rowCount;
 }
 
@@ -116,6 +119,77 @@ std::vector<TableInfo> TableLoader::finish() {
     check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
     finished_ = true;
     return tables_;
+}
+
+void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
+    // Every catalogue query filters on the type key. The record queries add
+    // the ID, the choice queries the status and, from the second level on,
+    // the first level's text column: one index on key, level 1, status and ID
+    // serves both (SQLite checks the later columns inside the index).
+    const QStringList wanted = {QStringLiteral("SCHLÜSSEL"), QStringLiteral("T1"),
+                                QStringLiteral("STATUS"), QStringLiteral("ID")};
+    int n = 0;
+    for (const TableInfo& table : tables) {
+        QStringList columns;
+        for (const QString& name : wanted) {
+            for (const ColumnInfo& column : table.columns) {
+                if (column.name.toCaseFolded() == name.toCaseFolded()) {
+                    columns << QuoteIdentifier(column.name);
+                    break;
+                }
+            }
+            if (columns.isEmpty()) {
+                break; // no key column: no index
+            }
+        }
+        if (columns.isEmpty() || table.rowCount < 2) {
+            continue;
+        }
+        const QString sql =
+            QStringLiteral("CREATE INDEX \"stelvarn_index_%1\" ON %2 (%3)")
+                .arg(++n)
+                .arg(QuoteIdentifier(table.name), columns.join(QStringLiteral(", ")));
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw EngineError(QStringLiteral("Der Index der Tabelle '%1' kann nicht angelegt "
+                                             "werden (%2).")
+                                  .arg(table.name, QString::fromUtf8(sqlite3_errmsg(db))));
+        }
+    }
+}
+
+std::vector<TableInfo> ReadTableInfo(sqlite3* db) {
+    std::vector<TableInfo> tables;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1,
+                       &list, nullptr);
+    while (list != nullptr && sqlite3_step(list) == SQLITE_ROW) {
+        TableInfo table;
+        table.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+        tables.push_back(table);
+    }
+    sqlite3_finalize(list);
+    for (TableInfo& table : tables) {
+        sqlite3_stmt* info = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &info, nullptr);
+        const QByteArray name = table.name.toUtf8();
+        sqlite3_bind_text(info, 1, name.constData(), static_cast<int>(name.size()),
+                          SQLITE_TRANSIENT);
+        while (info != nullptr && sqlite3_step(info) == SQLITE_ROW) {
+            table.columns.push_back(ColumnInfo{
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 0))),
+                TypeFromDeclared(QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(info, 1))))});
+        }
+        sqlite3_finalize(info);
+        sqlite3_stmt* count = nullptr;
+        const QByteArray sql = ("SELECT COUNT(*) FROM " + QuoteIdentifier(table.name)).toUtf8();
+        sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr);
+        if (count != nullptr && sqlite3_step(count) == SQLITE_ROW) {
+            table.rowCount = sqlite3_column_int64(count, 0);
+        }
+        sqlite3_finalize(count);
+    }
+    return tables;
 }
 
 } // namespace engine

@@ -45,12 +45,15 @@ public:
     /// free); a table whose name is taken already is refused.
     void beginTable(const QString& name, const std::vector<ColumnInfo>& columns);
 
-    // Values of the current row by column position from 0; a column left
-    // unset is Null.
+    // Values of the current row by column position from 0; every column must
+    // be set for every row.
     void setNull(int column);
     void setInteger(int column, int64_t value);
     void setDouble(int column, double value);
     void setText(int column, const char* utf8, int bytes);
+    /// As setText, without a copy: the bytes must stay as they are until
+    /// endRow.
+    void setTextNoCopy(int column, const char* utf8, int bytes);
     void setBlob(int column, const void* data, int bytes);
 
     /// Inserts the current row and starts the next.
@@ -73,5 +76,13 @@ private:
 
 /// An SQL identifier in double quotes.
 QString QuoteIdentifier(const QString& name);
+
+/// Creates the indexes that the catalogue queries need on the loaded tables.
+/// Throws DatabaseError.
+void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables);
+
+/// The tables of a database loaded by a TableLoader, read back from its
+/// schema (names, declared Jet types, row counts), in loading order.
+std::vector<TableInfo> ReadTableInfo(sqlite3* db);
 
 } // namespace engine
