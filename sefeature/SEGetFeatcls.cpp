@@ -73,6 +73,21 @@ std::vector<ObjectPtr> enumerate(const ObjectPtr& collection) {
     return result;
 }
 
+/// The marker attribute "Fix" of a 2-D element: the first attribute of its
+/// first attribute set, when it has that name. A construction element that
+/// carries no attribute at all is simply not marked, so it is null as well.
+ObjectPtr fixMarker(const ObjectPtr& element) {
+    ObjectPtr marker;
+    try {
+        const ObjectPtr sets = GetObject(element, seid::Element2d::AttributeSets);
+        const ObjectPtr firstSet = GetObject(sets, seid::AttributeSets::Item, {position(1)});
+        marker = GetObject(firstSet, seid::Collection::Item, {position(1)});
+    } catch (const automation::AutomationError&) {
+        return nullptr;
+    }
+    return Get(marker, seid::Attribute::Name).toText() == kFixMarker ? marker : nullptr;
+}
+
 /// The first item that the variables query returns for `pattern`.
 ObjectPtr firstQueried(const ObjectPtr& variables, const QString& pattern) {
     const ObjectPtr list = AsObject(Call(variables, seid::Variables::Query, {Variant(pattern)}));
@@ -397,11 +412,8 @@ bool SEGetFeatcls::GetBodyFeature() {
                          .toBool()) {
                     continue;
                 }
-                const ObjectPtr sets = GetObject(element, seid::Element2d::AttributeSets);
-                const ObjectPtr firstSet =
-                    GetObject(sets, seid::AttributeSets::Item, {position(1)});
-                const ObjectPtr marker = GetObject(firstSet, seid::Collection::Item, {position(1)});
-                if (Get(marker, seid::Attribute::Name).toText() != kFixMarker) {
+                const ObjectPtr marker = fixMarker(element);
+                if (!marker) {
                     continue;
                 }
                 std::vector<Variant> offsets{Variant(RootOffset[0]), Variant(RootOffset[1])};
