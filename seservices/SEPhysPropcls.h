@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class SEPhysPropcls {
 public:

@@ -50,7 +50,8 @@ public:
 
     /// Opens the properties of the document file `sDocName`. False without a
     /// message when the file does not exist or the component cannot open it.
-    /// Replaces the properties of a file opened before.
+    /// Replaces the properties of a file opened before, unsaved; when the
+    /// component cannot open the new file, no file stays open.
     bool CreateFProp(const QString& sDocName);
 
     /// Saves the open file's properties when `bSave` is true, then releases
@@ -79,12 +80,12 @@ public:
     /// and until TerminateFProp succeeded).
     bool FileOpen() const { return static_cast<bool>(objFPropSets_); }
 
+private:
     /// `PropValue` converted by the document-property type code: 0 its text
     /// form (numbers with the user's decimal separator), 1 double, 3 date,
     /// any other Boolean. Throws ConversionError.
     static Variant ConvertPropValue(const Variant& PropValue, int32_t pType);
 
-private:
     void releaseDocRefs();
     void releaseFileRefs();
 
