@@ -4,6 +4,8 @@
 #include "catalogue/engine/EngineErrors.h"
 #include "catalogue/engine/JetText.h"
 
+#include <QSet>
+
 #include <sqlite3.h>
 
 namespace engine {
@@ -45,9 +47,28 @@ void TableLoader::beginTable(const QString& name, const std::vector<ColumnInfo>&
     if (open_) {
         endTable();
     }
+    for (const TableInfo& table : tables_) {
+        if (table.name.toCaseFolded() == name.toCaseFolded()) {
+            tables_.push_back(TableInfo{name, columns, 0});
+            fail(QStringLiteral("eine Tabelle dieses Namens gibt es schon"));
+        }
+    }
     tables_.push_back(TableInfo{name, columns, 0});
+    if (name.trimmed().isEmpty()) {
+        fail(QStringLiteral("die Tabelle hat keinen Namen"));
+    }
     if (columns.empty()) {
         fail(QStringLiteral("sie hat keine Spalten"));
+    }
+    QSet<QString> seen;
+    for (const ColumnInfo& column : columns) {
+        if (column.name.trimmed().isEmpty()) {
+            fail(QStringLiteral("eine Spalte hat keinen Namen"));
+        }
+        if (seen.contains(column.name.toCaseFolded())) {
+            fail(QStringLiteral("die Spalte '%1' kommt mehrfach vor").arg(column.name));
+        }
+        seen.insert(column.name.toCaseFolded());
     }
     QString create = QStringLiteral("CREATE TABLE ") + QuoteIdentifier(name) + QStringLiteral(" (");
     QString insert =

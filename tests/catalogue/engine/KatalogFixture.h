@@ -6,6 +6,7 @@
 // ("tests/catalogue/engine/KatalogFixture.h").
 #pragma once
 
+#include "catalogue/engine/Connection.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace enginetest {
 
@@ -41,6 +44,18 @@ inline QString CreateSqliteFromScript(const QString& scriptPath, const QString& 
     sqlite3_free(message);
     sqlite3_close(db);
     return error;
+}
+
+/// Opens `connection` on `path` as the program does (Jet provider, "Data
+/// Source", and the password property only when `password` is given).
+inline void OpenCatalogue(engine::Connection& connection, const QString& path,
+                          const std::optional<QString>& password = std::nullopt) {
+    connection.setProvider(QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    connection.setProperty(QStringLiteral("Data Source"), Variant(path));
+    if (password) {
+        connection.setProperty(QStringLiteral("Jet OLEDB:Database Password"), Variant(*password));
+    }
+    connection.Open();
 }
 
 } // namespace enginetest
