@@ -20,9 +20,9 @@ QString FakeMainWindow::SelectedChoiceText(int index) const {
 }
 
 bool FakeMainWindow::FillChoice(int index, bool preselect) {
-    calls << QStringLiteral("FillChoice(%1,%2)")
-                 .arg(index)
-                 .arg(preselect ? QStringLiteral("true") : QStringLiteral("false"));
+    record(QStringLiteral("FillChoice(%1,%2)")
+               .arg(index)
+               .arg(preselect ? QStringLiteral("true") : QStringLiteral("false")));
     const auto it = fillResults.find(index);
     const bool ok = it == fillResults.end() || it->second;
     if (!ok) {
@@ -32,10 +32,15 @@ bool FakeMainWindow::FillChoice(int index, bool preselect) {
 }
 
 void FakeMainWindow::ShowStatus(const QString& text, int panel) {
-    calls << QStringLiteral("ShowStatus(%1:%2)").arg(panel).arg(text);
+    record(QStringLiteral("ShowStatus(%1:%2)").arg(panel).arg(text));
 }
 
 void FakeMainWindow::SetLengthBoxText(const QString& text) {
     lengthText = text;
-    calls << QStringLiteral("SetLengthBoxText(%1)").arg(text);
+    record(QStringLiteral("SetLengthBoxText(%1)").arg(text));
+}
+
+void FakeMainWindow::record(const QString& call) {
+    calls << call;
+    refreshing.push_back(DimfrmMain::IsRefreshing);
 }

@@ -11,12 +11,15 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class FakeMainWindow : public MainWindowAccess {
 public:
     /// Every routine called, e.g. "ClearChoices", "FillChoice(0,true)",
     /// "ShowStatus(1:Solid Edge öffnen)", "SetLengthBoxText(1250)".
     QStringList calls;
+    /// IsRefreshing at the moment of each call, in the same order.
+    std::vector<bool> refreshing;
 
     /// Selected texts of the drop-down levels, by index from 0.
     std::map<int, QString> choiceTexts;
@@ -37,15 +40,18 @@ public:
     bool ListHasSelection() const override { return listSelected; }
     QString SelectedListText() const override { return listSelected ? listText : QString(); }
 
-    void ClearChoices() override { calls << QStringLiteral("ClearChoices"); }
-    void LayoutChoiceFrame() override { calls << QStringLiteral("LayoutChoiceFrame"); }
-    void LoadItemSortOrder() override { calls << QStringLiteral("LoadItemSortOrder"); }
+    void ClearChoices() override { record(QStringLiteral("ClearChoices")); }
+    void LayoutChoiceFrame() override { record(QStringLiteral("LayoutChoiceFrame")); }
+    void LoadItemSortOrder() override { record(QStringLiteral("LoadItemSortOrder")); }
     bool FillChoice(int index, bool preselect) override;
-    void FillBendChoices() override { calls << QStringLiteral("FillBendChoices"); }
-    void ShowItemRemark() override { calls << QStringLiteral("ShowItemRemark"); }
+    void FillBendChoices() override { record(QStringLiteral("FillBendChoices")); }
+    void ShowItemRemark() override { record(QStringLiteral("ShowItemRemark")); }
     void ShowStatus(const QString& text, int panel) override;
     QString LengthBoxText() const override { return lengthText; }
     void SetLengthBoxText(const QString& text) override;
     int BendChoiceCount() const override { return bendCount; }
     std::optional<int32_t> SelectedBendItemData() const override { return bendSelection; }
+
+private:
+    void record(const QString& call);
 };

@@ -1,0 +1,147 @@
+// The event chain from the CAD application up to the controller's AppEnd,
+// and the window refresh after an assembly selection change, in its order.
+#include "app/SharedState.h"
+#include "tests/sefeature/FeatureFixture.h"
+
+using featuretest::FeatureTest;
+
+namespace {
+
+const QString kAssembly = QStringLiteral("Baugruppe.asm");
+
+class EventChain : public FeatureTest {
+protected:
+    /// Handles the controller's AppEnd as the window does: release and stop.
+    void handleAppEnd() {
+        FEB->AppEnd.Connect([this]() {
+            ++appEnds;
+            messageAtEnd = modApp::LastMessage;
+            FEB->ClearSE();
+            FEB.reset();
+        });
+    }
+    /// Selects occurrences of the assembly, raising SelectSetChanged.
+    void select(std::initializer_list<const char*> names) {
+        const auto assembly = document(kAssembly);
+        std::vector<standin::StandinPtr> objects;
+        for (const char* name : names) {
+            objects.push_back(assembly->Occurrences()->Find(QString::fromUtf8(name)));
+        }
+        window.calls.clear();
+        window.refreshing.clear();
+        assembly->Select(objects);
+    }
+
+    int appEnds = 0;
+    QString messageAtEnd;
+};
+
+TEST_F(EventChain, ActiveDocumentChangeReachesAppEndWithTheMessage) {
+    ASSERT_TRUE(Attach(QStringLiteral("Rohr.par")));
+    handleAppEnd();
+    modApp::LastMessage = QStringLiteral("Fehler beim Schreiben der Dimensionen");
+    session->app()->Activate(document(QStringLiteral("Blech.psm")));
+    EXPECT_EQ(appEnds, 1);
+    EXPECT_EQ(messageAtEnd, QStringLiteral("Fehler beim Schreiben der Dimensionen"));
+    EXPECT_EQ(FEB, nullptr);
+    // Released: no further event reaches the program.
+    session->app()->Activate(document(QStringLiteral("Rohr.par")));
+    EXPECT_EQ(appEnds, 1);
+}
+
+TEST_F(EventChain, LeavingTheEnvironmentEmptiesTheMessage) {
+    ASSERT_TRUE(Attach(QStringLiteral("Blech.psm")));
+    handleAppEnd();
+    modApp::LastMessage = QStringLiteral("Listenfeld auswählen");
+    session->app()->LeaveEnvironment();
+    EXPECT_EQ(appEnds, 1);
+    EXPECT_EQ(messageAtEnd, QString());
+}
+
+TEST_F(EventChain, FailedIdentificationStillFollowsTheApplication) {
+    ASSERT_FALSE(Attach(QStringLiteral("Zwei.par")));
+    handleAppEnd();
+    session->app()->Activate(document(QStringLiteral("Rohr.par")));
+    EXPECT_EQ(appEnds, 1);
+}
+
+TEST_F(EventChain, OtherDocumentTypesAndClearedControllersHearNothing) {
+    ASSERT_FALSE(Attach(QStringLiteral("Zeichnung.dft")));
+    handleAppEnd();
+    session->app()->Activate(document(QStringLiteral("Rohr.par")));
+    EXPECT_EQ(appEnds, 0);
+
+    ASSERT_TRUE(Attach(QStringLiteral("Rohr.par")));
+    handleAppEnd();
+    FEB->ClearSE();
+    session->app()->Activate(document(QStringLiteral("Blech.psm")));
+    session->app()->LeaveEnvironment();
+    EXPECT_EQ(appEnds, 0);
+}
+
+TEST_F(EventChain, SelectingANewStockPartRunsTheRefreshInOrder) {
+    ASSERT_FALSE(Attach(kAssembly)); // nothing selected yet
+    select({"Rohr:1"});
+    EXPECT_EQ(
+        window.calls,
+        (QStringList{"ClearChoices", "LayoutChoiceFrame", "LoadItemSortOrder", "FillChoice(0,true)",
+                     "ShowStatus(1:)", "FillChoice(1,true)", "ShowStatus(1:)", "FillChoice(2,true)",
+                     "ShowStatus(1:)", "SetLengthBoxText(500)", "ShowItemRemark"}));
+    EXPECT_EQ(window.refreshing, std::vector<bool>(window.calls.size(), true));
+    EXPECT_FALSE(DimfrmMain::IsRefreshing);
+    EXPECT_FALSE(DimFrame0::ShowAll);
+    // Fixed, loaded and linked before the window was filled.
+    EXPECT_EQ(stockAttribute(QStringLiteral("Rohr.par"), QStringLiteral("IsFixed")), Variant(true));
+    EXPECT_EQ(modApp::CurrentItemId, 101);
+    EXPECT_EQ(stockAttribute(QStringLiteral("Rohr.par"), QStringLiteral("Default")),
+              Variant(int32_t(101)));
+    EXPECT_EQ(logLines().size(), 2);
+}
+
+TEST_F(EventChain, StoredRecordNotReleasedShowsEveryRow) {
+    ASSERT_FALSE(Attach(kAssembly));
+    const auto feature =
+        document(QStringLiteral("RohrAlt.par"))->Models()->items.front()->Features()->items.front();
+    feature->Sets()
+        ->Find(QStringLiteral("Stelvarn"))
+        ->Find(QStringLiteral("Default"))
+        ->SetValue(Variant(int32_t(107))); // status "A"
+    select({"RohrAlt:1"});
+    EXPECT_TRUE(DimFrame0::ShowAll);
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("SetLengthBoxText(1200)")));
+}
+
+TEST_F(EventChain, SheetMetalSelectionFillsTheBendList) {
+    ASSERT_FALSE(Attach(kAssembly));
+    select({"Blech:1"});
+    EXPECT_EQ(
+        window.calls,
+        (QStringList{"ClearChoices", "LayoutChoiceFrame", "LoadItemSortOrder", "FillChoice(0,true)",
+                     "ShowStatus(1:)", "FillChoice(1,true)", "ShowStatus(1:)", "FillChoice(2,true)",
+                     "ShowStatus(1:)", "FillBendChoices", "ShowItemRemark"}));
+}
+
+TEST_F(EventChain, UnrecognisedSelectionAsksForASheetOrLibraryPart) {
+    ASSERT_FALSE(Attach(kAssembly));
+    select({"Rohr:1", "Blech:1"});
+    EXPECT_EQ(window.calls,
+              (QStringList{"LayoutChoiceFrame", "ShowStatus(1:Blech oder Bibliotheksteil wählen)",
+                           "ShowItemRemark"}));
+    EXPECT_FALSE(modApp::IsPartMode);
+    EXPECT_FALSE(modApp::IsSheetMetalMode);
+    select({"Unter:1"});
+    EXPECT_EQ(window.statusTexts(), QStringList{"Blech oder Bibliotheksteil wählen"});
+}
+
+TEST_F(EventChain, LevelThatCannotBeFilledEmptiesAllAndShowsItsMessageOnce) {
+    ASSERT_FALSE(Attach(kAssembly));
+    window.fillResults = {{0, false}};
+    select({"RohrAlt:1"});
+    EXPECT_EQ(window.calls, (QStringList{"ClearChoices", "LayoutChoiceFrame", "LoadItemSortOrder",
+                                         "FillChoice(0,true)", "ClearChoices",
+                                         "ShowStatus(1:Keine Datensätze gefunden)",
+                                         "SetLengthBoxText(1200)", "ShowItemRemark"}));
+    EXPECT_EQ(modApp::LastMessage, QString());
+}
+
+} // namespace
