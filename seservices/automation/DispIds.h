@@ -272,7 +272,8 @@ constexpr DispId Add = 5;  ///< name, value; returns the property
 
 namespace FileProperty {
 constexpr DispId Name = 1;
-constexpr DispId Value = 2; ///< method 2 reads it, method 3 assigns it (a put)
+constexpr DispId Value = 2;    ///< reads it; a put assigns it
+constexpr DispId SetValue = 3; ///< assigns the value as a method
 constexpr DispId Delete = 4;
 constexpr DispId Id = 5;
 } // namespace FileProperty

@@ -31,6 +31,10 @@ FileProperty::FileProperty(PropertyPtr property)
         QStringLiteral("Value"), seid::FileProperty::Value,
         [this](Args&) { return property_->Value(); },
         [this](Args&, const Variant& value) { property_->SetValue(value); });
+    AddMethod(QStringLiteral("SetValue"), seid::FileProperty::SetValue, [this](Args& args) {
+        property_->SetValue(Arg(args, 0));
+        return Variant();
+    });
     AddMethod(QStringLiteral("Delete"), seid::FileProperty::Delete, [this](Args&) {
         property_->Delete();
         return Variant();

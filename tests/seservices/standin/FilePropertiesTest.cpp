@@ -63,8 +63,10 @@ TEST_F(StandinFileProperties, ReadsSetsAndPropertiesFromZero) {
 
 TEST_F(StandinFileProperties, SaveWritesChangesIntoTheFileAndKeepsTheRest) {
     const ObjectPtr custom = GetObject(component, seid::FileProperties::Item, {"Custom"});
-    Put(GetObject(custom, seid::FilePropertySet::Item, {"WST"}), seid::FileProperty::Value,
-        "S355J2");
+    const ObjectPtr wst = GetObject(custom, seid::FilePropertySet::Item, {"WST"});
+    Call(wst, seid::FileProperty::SetValue, {"S275JR"}); // method 3 assigns
+    EXPECT_EQ(Get(wst, seid::FileProperty::Value).toText(), "S275JR");
+    Put(wst, seid::FileProperty::Value, "S355J2");
     Call(custom, seid::FilePropertySet::Add, {"GEW", 1.5});
     Call(custom, seid::FilePropertySet::Save);
     Call(component, seid::FileProperties::Save);
