@@ -142,15 +142,19 @@ bool LoadTypeDefinitionRun(bool mayRetry) {
         } else {
             // The document names a record the catalogue no longer has: say so
             // once and show the type's default record instead. The second run
-            // leaves its state (and its message, if it fails too); this run
-            // goes on with the bend values.
+            // leaves its state; this run goes on with the bend values. When
+            // the default record is missing as well, no record is shown at
+            // all: that is a failure, with the second run's message.
             Seams::ShowMessageBox(
                 QStringLiteral("Der gesuchte Datensatz wurde nicht gefunden!\r\n"
                                "Die Anzeige wird auf den Standardwert eingestellt.\r\n"
                                "Dimensionen überprüfen und richtigstellen!!"),
                 MsgIcon::Critical, AppTitle);
             CurrentItemId = 0;
-            LoadTypeDefinitionRun(false);
+            if (!LoadTypeDefinitionRun(false)) {
+                CloseRecordset();
+                return false;
+            }
         }
         CloseRecordset();
 

@@ -167,7 +167,7 @@ TEST_P(LoadTypeDefinitionTest, MissingStoredRecordFallsBackToTheDefaultAfterOneB
 
 TEST_P(LoadTypeDefinitionTest, MissingStoredRecordAndMissingDefaultDoNotRepeat) {
     Part(QStringLiteral("LEER"), 5, true);
-    modApp::LoadTypeDefinition();
+    EXPECT_FALSE(modApp::LoadTypeDefinition()) << "no record at all is shown: a failure";
     EXPECT_EQ(seams.messages.size(), 1u);
     EXPECT_EQ(modApp::LastMessage, MissingIdMessage());
     EXPECT_EQ(modApp::CurrentItemId, 999);
