@@ -1,9 +1,9 @@
 // Tests of reading the record chosen in the window, through a fake of the
 // choice controls, on every form of the test catalogue.
 #include "app/SharedState.h"
+#include "catalogue/ADOConncls.h"
 #include "catalogue/ChoiceControls.h"
 #include "catalogue/SEPropColcls.h"
-#include "catalogue/ADOConncls.h"
 #include "catalogue/modAppCatalogue.h"
 #include "tests/catalogue/CatalogueFixture.h"
 

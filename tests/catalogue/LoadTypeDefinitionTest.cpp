@@ -2,9 +2,9 @@
 // catalogue: part and sheet-metal mode, numeric levels, the release state,
 // the retry with the default record, and every failure message.
 #include "app/SharedState.h"
+#include "catalogue/ADOConncls.h"
 #include "catalogue/SEBlechcls.h"
 #include "catalogue/SEPropColcls.h"
-#include "catalogue/ADOConncls.h"
 #include "catalogue/modAppCatalogue.h"
 #include "tests/catalogue/CatalogueFixture.h"
 
