@@ -133,6 +133,17 @@ TEST_F(EventChain, UnrecognisedSelectionAsksForASheetOrLibraryPart) {
     EXPECT_EQ(window.statusTexts(), QStringList{"Blech oder Bibliotheksteil wählen"});
 }
 
+TEST_F(EventChain, ForeignObjectRefreshesWithAnEmptyFrame) {
+    ASSERT_FALSE(Attach(kAssembly));
+    window.calls.clear();
+    const auto assembly = document(kAssembly);
+    assembly->Select({std::make_shared<standin::SelectedObject>(QStringLiteral("Fläche"), 5)});
+    // Recognised, but neither mode: no type is loaded and no level is filled.
+    EXPECT_EQ(window.calls, (QStringList{"ClearChoices", "LayoutChoiceFrame", "LoadItemSortOrder",
+                                         "ShowItemRemark"}));
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
 TEST_F(EventChain, LevelThatCannotBeFilledEmptiesAllAndShowsItsMessageOnce) {
     ASSERT_FALSE(Attach(kAssembly));
     window.fillResults = {{0, false}};
