@@ -1,0 +1,338 @@
+// stelvarn-katalog: the check of the test catalogue and of broken copies,
+// the query output, the settings file and the refused calls.
+#include "tools/katalog/KatalogTool.h"
+
+#include "app/INIcls.h"
+#include "app/Variant.h"
+#include "tests/catalogue/engine/KatalogFixture.h"
+
+#include <gtest/gtest.h>
+
+using katalog::RunKatalog;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun run(const QStringList& arguments) {
+    ToolRun r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.status = RunKatalog(arguments, out, err);
+    return r;
+}
+
+const QStringList BaseFindings = {
+    QStringLiteral("STELVARN_EINSTELLUNGEN, Schlüssel KAPUTT, Spalte AWCount: AWCount ist 0; "
+                   "erlaubt sind 1 bis 5 Auswahlebenen."),
+    QStringLiteral("STELVARN_EINSTELLUNGEN, Schlüssel KAPUTT, Spalte Default: Der "
+                   "Standarddatensatz mit der ID 0 fehlt in STELVARN."),
+    QStringLiteral("STELVARN_EINSTELLUNGEN, Schlüssel LEER, Spalte Default: Der "
+                   "Standarddatensatz mit der ID 999 fehlt in STELVARN."),
+};
+
+QStringList lines(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST(KatalogCheck, FindsOnlyTheBrokenTypesOfTheTestCatalogue) {
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    QTemporaryDir dir;
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    for (const QString& file : {mdb, sqlite}) {
+        const ToolRun r = run({QStringLiteral("check"), file});
+        EXPECT_EQ(r.status, katalog::ExitFindings) << file.toStdString();
+        EXPECT_EQ(lines(r.out), BaseFindings) << r.out.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("3 Befunde.\n"));
+    }
+}
+
+struct BrokenCase {
+    const char* name;
+    const char* change; // SQL run on a copy of the SQLite catalogue
+    const char* finding;
+};
+
+class KatalogCheckBroken : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(KatalogCheckBroken, ReportsTheFault) {
+    QTemporaryDir dir;
+    REQUIRE_KATALOG_SQLITE(file, dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, GetParam().change, nullptr, nullptr, &message);
+    const std::string error = message != nullptr ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << error;
+
+    const ToolRun r = run(
+        {QStringLiteral("check"), file, QStringLiteral("--info"), QStringLiteral("EINSTELLUNGEN")});
+    EXPECT_EQ(r.status, katalog::ExitFindings);
+    EXPECT_TRUE(lines(r.out).contains(QString::fromUtf8(GetParam().finding)))
+        << "expected: " << GetParam().finding << "\ngot:\n"
+        << r.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KatalogCheckBroken,
+    ::testing::Values(
+        BrokenCase{"MissingTable", "DROP TABLE BIEGEWERTE", "BIEGEWERTE: Die Tabelle fehlt."},
+        BrokenCase{"MissingColumn", "ALTER TABLE STELVARN DROP COLUMN BEMERKUNG",
+                   "STELVARN, Spalte BEMERKUNG: Die Spalte fehlt."},
+        BrokenCase{"ColumnTypeText",
+                   "ALTER TABLE BIEGEWERTE DROP COLUMN Biegeradius; ALTER TABLE BIEGEWERTE ADD "
+                   "COLUMN Biegeradius TEXT",
+                   "BIEGEWERTE, Spalte Biegeradius: Die Spalte hat den Typ Text; das Programm "
+                   "liest sie als Zahl."},
+        BrokenCase{"DuplicateTypeKey",
+                   "INSERT INTO STELVARN_EINSTELLUNGEN (SCHLÜSSEL, DimCount, AWCount, \"Default\") "
+                   "VALUES ('rohr', 0, 1, 101)",
+                   "STELVARN_EINSTELLUNGEN, Schlüssel rohr, Spalte SCHLÜSSEL: Der Schlüssel kommt "
+                   "mehrfach vor; das Programm liest nur die erste Zeile."},
+        BrokenCase{"TooManyLevels",
+                   "UPDATE STELVARN_EINSTELLUNGEN SET AWCount = 6 WHERE SCHLÜSSEL = 'SONDER'",
+                   "STELVARN_EINSTELLUNGEN, Schlüssel SONDER, Spalte AWCount: AWCount ist 6; "
+                   "erlaubt sind 1 bis 5 Auswahlebenen."},
+        BrokenCase{"MissingCaption",
+                   "UPDATE STELVARN_EINSTELLUNGEN SET AW2 = NULL WHERE SCHLÜSSEL = 'RUND'",
+                   "STELVARN_EINSTELLUNGEN, Schlüssel RUND, Spalte AW2: Die Beschriftung der "
+                   "Auswahlebene 2 fehlt."},
+        BrokenCase{"MissingDimColumns",
+                   "UPDATE STELVARN_EINSTELLUNGEN SET DimCount = 5 WHERE SCHLÜSSEL = 'TRÄGER'",
+                   "STELVARN, Schlüssel TRÄGER, Spalte DIM5: Die Spalte fehlt; der Typ TRÄGER hat "
+                   "5 Abmessungen."},
+        BrokenCase{"MissingDimName",
+                   "UPDATE STELVARN_EINSTELLUNGEN SET Dim2 = NULL WHERE SCHLÜSSEL = 'WINKEL'",
+                   "STELVARN_EINSTELLUNGEN, Schlüssel WINKEL, Spalte Dim2: Der Name der Abmessung "
+                   "2 fehlt."},
+        BrokenCase{"LevelColumnMixed", "UPDATE STELVARN SET T3 = NULL, Z3 = 42 WHERE ID = 103",
+                   "STELVARN, Schlüssel ROHR, Spalte T3: Die Auswahlebene 3 liest T3, aber 1 "
+                   "Datensatz hat dort keinen Wert (ID 103)."},
+        BrokenCase{"NumericLevelMixed", "UPDATE STELVARN SET T4 = 'zehn' WHERE ID IN (202, 203)",
+                   "STELVARN, Schlüssel FLACH, Spalte Z4: Die Auswahlebene 4 liest Z4, aber 2 "
+                   "Datensätze haben dort keinen Wert (ID 202, 203)."},
+        BrokenCase{"MissingDensity", "UPDATE STELVARN SET Dichte = NULL WHERE ID = 601",
+                   "STELVARN, ID 601, Spalte Dichte: Der Wert fehlt oder ist keine Zahl (Null); "
+                   "das Programm liest ihn als Zahl."},
+        BrokenCase{"DuplicateRecordId", "UPDATE STELVARN SET ID = 702 WHERE ID = 703",
+                   "STELVARN, ID 702, Spalte ID: Die ID kommt im Typ WINKEL mehrfach vor; das "
+                   "Programm liest nur den ersten Datensatz."},
+        BrokenCase{"SortUnknownColumn",
+                   "UPDATE STELVARN_EINSTELLUNGEN SET SORT = 'DIM1, Gibtsnicht' WHERE SCHLÜSSEL "
+                   "= 'ROHR'",
+                   "STELVARN_EINSTELLUNGEN, Schlüssel ROHR, Spalte SORT: SORT nennt die Spalte "
+                   "Gibtsnicht, die es in STELVARN nicht gibt."},
+        BrokenCase{"SortNotAName",
+                   "UPDATE STELVARN_EINSTELLUNGEN SET SORT = 'DIM1 DESC' WHERE SCHLÜSSEL = 'ROHR'",
+                   "STELVARN_EINSTELLUNGEN, Schlüssel ROHR, Spalte SORT: SORT enthält 'DIM1 DESC'; "
+                   "erlaubt sind nur Spaltennamen von STELVARN, durch Kommas getrennt."},
+        BrokenCase{"PropertyWithoutType",
+                   "UPDATE SOLIDEDGE_EIGENSCHAFTEN SET Text = 0 WHERE Bezeichnung = 'Norm'",
+                   "SOLIDEDGE_EIGENSCHAFTEN, Bezeichnung Norm: Kein Datentyp festgelegt: eine der "
+                   "Spalten Text, Zahl, Boolean oder Datum muss TRUE sein."},
+        BrokenCase{"PropertyWithoutColumn",
+                   "INSERT INTO SOLIDEDGE_EIGENSCHAFTEN VALUES (1, 'Farbe', 'Custom', 'FARBE', 1, "
+                   "0, 0, 0)",
+                   "SOLIDEDGE_EIGENSCHAFTEN, Bezeichnung Farbe, Spalte Bezeichnung: In STELVARN "
+                   "gibt es keine Spalte Farbe."},
+        BrokenCase{"PropertyTwice",
+                   "INSERT INTO SOLIDEDGE_EIGENSCHAFTEN VALUES (1, 'NORM', 'Custom', 'N2', 1, 0, "
+                   "0, 0)",
+                   "SOLIDEDGE_EIGENSCHAFTEN, Bezeichnung NORM, Spalte Bezeichnung: Die "
+                   "Bezeichnung kommt mehrfach vor."},
+        BrokenCase{"NoPropertyForStelvarn", "UPDATE SOLIDEDGE_EIGENSCHAFTEN SET STELVARN = 0",
+                   "SOLIDEDGE_EIGENSCHAFTEN, Spalte STELVARN: Keine Eigenschaft hat STELVARN = "
+                   "TRUE; das Programm lädt dann keinen Typ."},
+        BrokenCase{"DuplicateBlechId", "UPDATE BIEGEWERTE SET BlechID = 3 WHERE BlechID = 12",
+                   "BIEGEWERTE, BlechID 3, Spalte BlechID: Die BlechID kommt mehrfach vor."},
+        BrokenCase{"MissingLengthSetting",
+                   "DELETE FROM EINSTELLUNGEN WHERE BEZEICHNUNG = 'Abmass' AND MAKRO = 'Stelvarn'",
+                   "EINSTELLUNGEN, BEZEICHNUNG Abmass: Die Einstellung Abmass für Stelvarn "
+                   "fehlt."},
+        BrokenCase{"MissingThicknessSetting",
+                   "UPDATE EINSTELLUNGEN SET MAKRO = 'Anderes' WHERE BEZEICHNUNG = 'Blechstärke' "
+                   "AND MAKRO = 'Stelvarn'",
+                   "EINSTELLUNGEN, BEZEICHNUNG Blechstärke: Die Einstellung Blechstärke für "
+                   "Stelvarn fehlt."},
+        BrokenCase{"ThicknessNotADropDown",
+                   "UPDATE EINSTELLUNGEN SET Wert_Ganzzahl = 3 WHERE BEZEICHNUNG = 'Blechstärke' "
+                   "AND MAKRO = 'Stelvarn'",
+                   "EINSTELLUNGEN, BEZEICHNUNG Blechstärke, Spalte Wert_Ganzzahl: Blechstärke "
+                   "nennt die Ebene 3; Auswahllisten des Typs Blech sind die Ebenen 1 bis 2."},
+        BrokenCase{"NoSheetType",
+                   "UPDATE STELVARN_EINSTELLUNGEN SET SCHLÜSSEL = 'BLECH2' WHERE SCHLÜSSEL = "
+                   "'Blech'",
+                   "STELVARN_EINSTELLUNGEN, Schlüssel Blech: Den Typ Blech gibt es nicht; die "
+                   "Einstellung Blechstärke verweist auf ihn."}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
+
+/// A settings file in `dir` with the given Global keys.
+QString writeIni(const QTemporaryDir& dir, const QString& mdb, const QString& info,
+                 const QString& password = QString()) {
+    const QString path = dir.filePath(QStringLiteral("VOZevada.ini"));
+    INIcls ini;
+    ini.SetVal(path, QStringLiteral("Global"), QStringLiteral("MDB"), mdb);
+    ini.SetVal(path, QStringLiteral("Global"), QStringLiteral("Info"), info);
+    if (!password.isEmpty()) {
+        ini.SetVal(path, QStringLiteral("Global"), QStringLiteral("DbPassword"), password);
+    }
+    return path;
+}
+
+TEST(KatalogSettingsFile, CheckAndQueryTakeCatalogueTableAndPasswordFromIt) {
+    REQUIRE_TESTDATA(protectedFile, "catalogue/katalog-passwort.mdb");
+    QTemporaryDir dir;
+    const QString ini =
+        writeIni(dir, protectedFile, QStringLiteral("Einstellungen"), QStringLiteral("stahl"));
+    const ToolRun check = run({QStringLiteral("check"), QStringLiteral("--ini"), ini});
+    EXPECT_EQ(check.status, katalog::ExitFindings);
+    EXPECT_EQ(lines(check.out), BaseFindings);
+
+    const ToolRun query = run({QStringLiteral("query"), QStringLiteral("--ini"), ini,
+                               QStringLiteral("SELECT COUNT(*) AS Anzahl FROM STELVARN")});
+    EXPECT_EQ(query.status, katalog::ExitOk);
+    EXPECT_EQ(query.out, QStringLiteral("Anzahl\n50\n"));
+    EXPECT_FALSE(query.err.contains(QStringLiteral("stahl")));
+}
+
+TEST(KatalogSettingsFile, ProtectedCatalogueWithoutPasswordCannotBeOpened) {
+    REQUIRE_TESTDATA(protectedFile, "catalogue/katalog-passwort.mdb");
+    QTemporaryDir dir;
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("check"), protectedFile},
+          QStringList{QStringLiteral("check"), QStringLiteral("--ini"),
+                      writeIni(dir, protectedFile, QStringLiteral("EINSTELLUNGEN"))}}) {
+        const ToolRun r = run(arguments);
+        EXPECT_EQ(r.status, katalog::ExitCannotOpen);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Kein zulässiges Kennwort.\nMicrosoft JET "
+                                                    "Database Engine\n")))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST(KatalogSettingsFile, SettingsTableNamedByInfoMustBeThereAndPlain) {
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    QTemporaryDir dir;
+    const ToolRun missing = run({QStringLiteral("check"), QStringLiteral("--ini"),
+                                 writeIni(dir, mdb, QStringLiteral("Gibtsnicht"))});
+    EXPECT_TRUE(lines(missing.out).contains(QStringLiteral("Gibtsnicht: Die Tabelle fehlt.")));
+    const ToolRun unsafe = run({QStringLiteral("check"), QStringLiteral("--ini"),
+                                writeIni(dir, mdb, QStringLiteral("EINSTELLUNGEN; DROP TABLE x"))});
+    EXPECT_TRUE(lines(unsafe.out)
+                    .contains(QStringLiteral(
+                        "EINSTELLUNGEN; DROP TABLE x: Der Name der Einstellungstabelle ist kein "
+                        "einfacher Tabellenname; das Programm fragt sie nicht ab.")));
+}
+
+TEST(KatalogSettingsFile, MissingSettingsAreReportedWithTheProgramsMessages) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("leer.ini"));
+    INIcls().SetVal(path, QStringLiteral("Global"), QStringLiteral("Log"), QStringLiteral("0"));
+    ToolRun r = run({QStringLiteral("check"), QStringLiteral("--ini"), path});
+    EXPECT_EQ(r.status, katalog::ExitCannotOpen);
+    EXPECT_EQ(r.err, QStringLiteral("Fehlender Datenbankname\n"));
+    INIcls().SetVal(path, QStringLiteral("Global"), QStringLiteral("MDB"), QStringLiteral("x.mdb"));
+    r = run({QStringLiteral("check"), QStringLiteral("--ini"), path});
+    EXPECT_EQ(r.err, QStringLiteral("Eintrag Info im Inifile überprüfen\n"));
+}
+
+TEST(KatalogQuery, PrintsTabSeparatedRowsWithHeaderAndEmptyNull) {
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    testsupport::LocaleScope locale(QStringLiteral("de_DE"));
+    const ToolRun r = run({QStringLiteral("query"), mdb,
+                           QStringLiteral("SELECT ID, DIM1, BEMERKUNG, Zeugnis, Freigabedatum FROM "
+                                          "STELVARN WHERE ID IN (101, 102, 701) ORDER BY ID")});
+    EXPECT_EQ(r.status, katalog::ExitOk);
+    EXPECT_EQ(r.out, QStringLiteral("ID\tDIM1\tBEMERKUNG\tZeugnis\tFreigabedatum\n"
+                                    "101\t33,7\tLagerware\tWahr\t15.03.2021\n"
+                                    "102\t42,4\t\tWahr\t15.03.2021\n"
+                                    "701\t20\tWinkel mit 'Hochkomma'\tFalsch\t\n"));
+    EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST(KatalogQuery, FailingQueryAndMissingFileHaveTheirExitStatus) {
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    ToolRun r =
+        run({QStringLiteral("query"), mdb, QStringLiteral("SELECT Gibtsnicht FROM STELVARN")});
+    EXPECT_EQ(r.status, katalog::ExitFindings);
+    EXPECT_EQ(r.err, QStringLiteral("Unbekannter Feldname 'Gibtsnicht'.\nMicrosoft JET Database "
+                                    "Engine\n"));
+    r = run({QStringLiteral("query"), mdb, QStringLiteral("DELETE FROM STELVARN")});
+    EXPECT_EQ(r.status, katalog::ExitFindings);
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("fehlt.mdb"));
+    r = run({QStringLiteral("check"), missing});
+    EXPECT_EQ(r.status, katalog::ExitCannotOpen);
+    EXPECT_TRUE(
+        r.err.startsWith(QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(missing)));
+}
+
+struct CallCase {
+    const char* name;
+    QStringList arguments;
+    const char* message;
+};
+
+class KatalogCalls : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(KatalogCalls, WrongCallsAreRefused) {
+    const ToolRun r = run(GetParam().arguments);
+    EXPECT_EQ(r.status, katalog::ExitCannotOpen);
+    EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(GetParam().message))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Aufruf:")));
+    EXPECT_FALSE(r.err.contains(QStringLiteral("geheim")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KatalogCalls,
+    ::testing::Values(
+        CallCase{"NoCommand", {}, "Es fehlt der Befehl"},
+        CallCase{"UnknownCommand", {"export", "k.mdb"}, "Unbekannter Befehl 'export'."},
+        CallCase{"NoFile", {"check"}, "Es fehlt die Katalogdatei."},
+        CallCase{"NoSql", {"query", "k.mdb"}, "query erwartet genau eine SQL-Anweisung."},
+        CallCase{"TwoSql",
+                 {"query", "k.mdb", "SELECT 1", "SELECT 2"},
+                 "query erwartet genau eine SQL-Anweisung."},
+        CallCase{"PasswordOption",
+                 {"query", "k.mdb", "--password", "geheim", "SELECT 1"},
+                 "Ein Kennwort wird nicht auf der Befehlszeile angenommen"},
+        CallCase{"PasswordOptionGerman",
+                 {"check", "k.mdb", "--kennwort=geheim"},
+                 "Ein Kennwort wird nicht auf der Befehlszeile angenommen"},
+        CallCase{"IniWithoutPath", {"check", "--ini"}, "Nach --ini fehlt der Wert."},
+        CallCase{"UnknownOption", {"check", "k.mdb", "--schnell"}, "Unbekannte Option --schnell."}),
+    [](const ::testing::TestParamInfo<CallCase>& info) { return info.param.name; });
+
+struct CellCase {
+    const char* name;
+    Variant value;
+    const char* text;
+};
+
+class KatalogCells : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(KatalogCells, FormatsOneValue) {
+    testsupport::LocaleScope locale(QStringLiteral("de_DE"));
+    EXPECT_EQ(katalog::FormatCell(GetParam().value), QString::fromUtf8(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KatalogCells,
+    ::testing::Values(
+        CellCase{"Null", Variant::Null(), ""}, CellCase{"True", Variant(true), "Wahr"},
+        CellCase{"False", Variant(false), "Falsch"}, CellCase{"Double", Variant(12.5), "12,5"},
+        CellCase{"Integer", Variant(int16_t(-3)), "-3"},
+        CellCase{"EmptyText", Variant(QString()), ""},
+        CellCase{"Controls", Variant("a\tb\r\nc\\d"), "a\\tb\\r\\nc\\\\d"},
+        CellCase{"Bytes", Variant(std::vector<Variant>{Variant(int16_t(1)), Variant(int16_t(2))}),
+                 "<Binärdaten, 2 Bytes>"}),
+    [](const ::testing::TestParamInfo<CellCase>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,696 @@
+#include "tools/katalog/KatalogCheck.h"
+
+#include "app/Errors.h"
+#include "catalogue/engine/Database.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+#include <map>
+
+namespace katalog {
+
+using engine::ColumnInfo;
+using engine::ColumnType;
+using engine::QueryResult;
+using engine::TableInfo;
+
+QString Finding::line() const {
+    QString text = table;
+    if (!row.isEmpty()) {
+        text += QStringLiteral(", ") + row;
+    }
+    if (!column.isEmpty()) {
+        text += QStringLiteral(", Spalte ") + column;
+    }
+    return text + QStringLiteral(": ") + this->text;
+}
+
+bool IsPlainName(const QString& name) {
+    static const QRegularExpression plain(QStringLiteral(R"(^[\p{L}\p{N}_]+$)"));
+    return plain.match(name).hasMatch();
+}
+
+namespace {
+
+const QString TypesTable = QStringLiteral("STELVARN_EINSTELLUNGEN");
+const QString ItemsTable = QStringLiteral("STELVARN");
+const QString PropertiesTable = QStringLiteral("SOLIDEDGE_EIGENSCHAFTEN");
+const QString BendTable = QStringLiteral("BIEGEWERTE");
+const QString ProgramTitle = QStringLiteral("Stelvarn");
+constexpr int MaxLevels = 5;
+
+enum class Kind { Text, Number, YesNo };
+
+struct Required {
+    const char* name;
+    Kind kind;
+};
+
+QString kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Text:
+        return QStringLiteral("Text");
+    case Kind::Number:
+        return QStringLiteral("Zahl");
+    case Kind::YesNo:
+        return QStringLiteral("Ja/Nein");
+    }
+    return QString();
+}
+
+bool fits(ColumnType type, Kind kind) {
+    if (type == ColumnType::Any) {
+        return true;
+    }
+    switch (kind) {
+    case Kind::Text:
+        return type == ColumnType::Text || type == ColumnType::Memo || type == ColumnType::Guid;
+    case Kind::Number:
+        return engine::IsNumeric(type);
+    case Kind::YesNo:
+        return type == ColumnType::Boolean || engine::IsNumeric(type);
+    }
+    return false;
+}
+
+QString literal(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString valueText(const Variant& v) {
+    if (v.isNull() || v.isEmpty()) {
+        return QStringLiteral("Null");
+    }
+    try {
+        return v.toText();
+    } catch (const std::exception&) {
+        return QStringLiteral("?");
+    }
+}
+
+/// A whole number held by `v`, or nothing (Null, text, fraction).
+std::optional<long long> wholeNumber(const Variant& v) {
+    if (!v.isNumber() || v.type() == Variant::Type::Boolean) {
+        return std::nullopt;
+    }
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d || std::fabs(d) > 2147483647.0) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(d);
+}
+
+bool isTrue(const Variant& v) {
+    if (v.type() == Variant::Type::Boolean) {
+        return v.toBool();
+    }
+    return v.isNumber() && v.toDouble() != 0.0;
+}
+
+bool isMissingText(const Variant& v) {
+    return v.isNull() || v.isEmpty();
+}
+
+class Checker {
+public:
+    explicit Checker(const engine::Database& db) : db_(db) {}
+
+    std::vector<Finding> run(const QString& settingsTable) {
+        const bool types = requireTable(TypesTable, {{"SCHLÜSSEL", Kind::Text},
+                                                     {"DimCount", Kind::Number},
+                                                     {"AWCount", Kind::Number},
+                                                     {"Default", Kind::Number},
+                                                     {"SORT", Kind::Text}});
+        const bool items = requireTable(ItemsTable, {{"ID", Kind::Number},
+                                                     {"SCHLÜSSEL", Kind::Text},
+                                                     {"STATUS", Kind::Text},
+                                                     {"Dichte", Kind::Number},
+                                                     {"BEMERKUNG", Kind::Text}});
+        const bool properties = requireTable(PropertiesTable, {{"STELVARN", Kind::YesNo},
+                                                               {"Bezeichnung", Kind::Text},
+                                                               {"SetName", Kind::Text},
+                                                               {"PropKey", Kind::Text},
+                                                               {"Text", Kind::YesNo},
+                                                               {"Zahl", Kind::YesNo},
+                                                               {"Boolean", Kind::YesNo},
+                                                               {"Datum", Kind::YesNo}});
+        const bool bends = requireTable(BendTable, {{"BlechID", Kind::Number},
+                                                    {"Typ", Kind::Text},
+                                                    {"Blechstärke", Kind::Number},
+                                                    {"Biegeradius", Kind::Number},
+                                                    {"Neutralfaktor", Kind::Number},
+                                                    {"Default", Kind::YesNo}});
+        if (types && items) {
+            checkTypes();
+        }
+        if (properties) {
+            checkProperties(items);
+        }
+        if (bends) {
+            checkBends();
+        }
+        checkSettings(settingsTable, types);
+        return findings_;
+    }
+
+private:
+    void add(const QString& table, const QString& row, const QString& column, const QString& text) {
+        findings_.push_back(Finding{table, row, column, text});
+    }
+
+    const TableInfo* table(const QString& name) const { return db_.findTable(name); }
+
+    static const ColumnInfo* column(const TableInfo* table, const QString& name) {
+        if (table == nullptr) {
+            return nullptr;
+        }
+        const QString key = name.toCaseFolded();
+        for (const ColumnInfo& c : table->columns) {
+            if (c.name.toCaseFolded() == key) {
+                return &c;
+            }
+        }
+        return nullptr;
+    }
+
+    /// Checks that the table and its columns are there with readable types;
+    /// false when the table or one of its columns is missing.
+    bool requireTable(const QString& name, std::initializer_list<Required> columns) {
+        const TableInfo* t = table(name);
+        if (t == nullptr) {
+            add(name, QString(), QString(), QStringLiteral("Die Tabelle fehlt."));
+            return false;
+        }
+        bool complete = true;
+        for (const Required& r : columns) {
+            const QString columnName = QString::fromUtf8(r.name);
+            const ColumnInfo* c = column(t, columnName);
+            if (c == nullptr) {
+                add(t->name, QString(), columnName, QStringLiteral("Die Spalte fehlt."));
+                complete = false;
+            } else if (!fits(c->type, r.kind)) {
+                add(t->name, QString(), c->name,
+                    QStringLiteral("Die Spalte hat den Typ %1; das Programm liest sie als %2.")
+                        .arg(engine::TypeDisplayName(c->type), kindName(r.kind)));
+            }
+        }
+        return complete;
+    }
+
+    /// Runs one of the checker's own queries; a failure becomes a finding.
+    std::optional<QueryResult> query(const QString& tableName, const QString& sql) {
+        try {
+            return db_.Query(sql);
+        } catch (const AppError& e) {
+            add(tableName, QString(), QString(),
+                QStringLiteral("Die Abfrage scheitert: %1").arg(e.Description()));
+            return std::nullopt;
+        }
+    }
+
+    static int field(const QueryResult& r, const QString& name) {
+        const QString key = name.toCaseFolded();
+        for (int i = 0; i < r.names.size(); ++i) {
+            if (r.names[i].toCaseFolded() == key) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    static const Variant& value(const QueryResult& r, size_t row, int column) {
+        static const Variant missing = Variant::Null();
+        return column < 0 ? missing : r.rows[row][static_cast<size_t>(column)];
+    }
+
+    QString quoted(const QString& tableName) const {
+        return engine::QuoteIdentifier(table(tableName)->name);
+    }
+
+    void checkTypes() {
+        const TableInfo* items = table(ItemsTable);
+        const auto types = query(TypesTable, QStringLiteral("SELECT * FROM ") + quoted(TypesTable));
+        if (!types) {
+            return;
+        }
+        const int keyField = field(*types, QStringLiteral("SCHLÜSSEL"));
+        QSet<QString> seen;
+        for (size_t r = 0; r < types->rows.size(); ++r) {
+            const Variant& keyValue = value(*types, r, keyField);
+            if (isMissingText(keyValue) || keyValue.toText().trimmed().isEmpty()) {
+                add(TypesTable, QStringLiteral("Zeile %1").arg(r + 1), QStringLiteral("SCHLÜSSEL"),
+                    QStringLiteral("Der Schlüssel fehlt."));
+                continue;
+            }
+            const QString key = keyValue.toText();
+            const QString row = QStringLiteral("Schlüssel %1").arg(key);
+            if (seen.contains(key.toCaseFolded())) {
+                add(TypesTable, row, QStringLiteral("SCHLÜSSEL"),
+                    QStringLiteral("Der Schlüssel kommt mehrfach vor; das Programm liest nur die "
+                                   "erste Zeile."));
+                continue;
+            }
+            seen.insert(key.toCaseFolded());
+            checkType(*types, r, key, row, items);
+        }
+    }
+
+    void checkType(const QueryResult& types, size_t r, const QString& key, const QString& row,
+                   const TableInfo* items) {
+        const TableInfo* typesTable = table(TypesTable);
+        const Variant& awValue = value(types, r, field(types, QStringLiteral("AWCount")));
+        const auto levels = wholeNumber(awValue);
+        bool levelsValid = levels && *levels >= 1 && *levels <= MaxLevels;
+        if (!levelsValid) {
+            add(TypesTable, row, QStringLiteral("AWCount"),
+                QStringLiteral("AWCount ist %1; erlaubt sind 1 bis %2 Auswahlebenen.")
+                    .arg(valueText(awValue))
+                    .arg(MaxLevels));
+        }
+        const Variant& dimValue = value(types, r, field(types, QStringLiteral("DimCount")));
+        const auto dims = wholeNumber(dimValue);
+        if (!dims || *dims < 0) {
+            add(TypesTable, row, QStringLiteral("DimCount"),
+                QStringLiteral("DimCount ist %1; erlaubt ist eine ganze Zahl ab 0.")
+                    .arg(valueText(dimValue)));
+        }
+
+        if (levelsValid) {
+            for (int i = 1; i <= *levels; ++i) {
+                const QString name = QStringLiteral("AW%1").arg(i);
+                if (column(typesTable, name) == nullptr) {
+                    add(TypesTable, row, name,
+                        QStringLiteral("Die Spalte fehlt; der Typ hat %1 Auswahlebenen.")
+                            .arg(*levels));
+                } else if (value(types, r, field(types, name)).isNull()) {
+                    add(TypesTable, row, name,
+                        QStringLiteral("Die Beschriftung der Auswahlebene %1 fehlt.").arg(i));
+                }
+            }
+        }
+        const int dimCount =
+            dims && *dims > 0 ? static_cast<int>(std::min<long long>(*dims, 99)) : 0;
+        for (int i = 1; i <= dimCount; ++i) {
+            const QString name = QStringLiteral("Dim%1").arg(i);
+            if (column(typesTable, name) == nullptr) {
+                add(TypesTable, row, name,
+                    QStringLiteral("Die Spalte fehlt; der Typ hat %1 Abmessungen.").arg(dimCount));
+            } else if (value(types, r, field(types, name)).isNull()) {
+                add(TypesTable, row, name,
+                    QStringLiteral("Der Name der Abmessung %1 fehlt.").arg(i));
+            }
+            if (column(items, QStringLiteral("DIM%1").arg(i)) == nullptr) {
+                add(ItemsTable, row, QStringLiteral("DIM%1").arg(i),
+                    QStringLiteral("Die Spalte fehlt; der Typ %1 hat %2 Abmessungen.")
+                        .arg(key)
+                        .arg(dimCount));
+            }
+        }
+
+        const auto records =
+            query(ItemsTable, QStringLiteral("SELECT * FROM ") + quoted(ItemsTable) +
+                                  QStringLiteral(" WHERE SCHLÜSSEL = ") + literal(key));
+        if (!records) {
+            return;
+        }
+        const int idField = field(*records, QStringLiteral("ID"));
+
+        // The default record.
+        const Variant& defaultValue = value(types, r, field(types, QStringLiteral("Default")));
+        const auto defaultId = wholeNumber(defaultValue);
+        std::optional<size_t> defaultRow;
+        if (!defaultId) {
+            add(TypesTable, row, QStringLiteral("Default"),
+                QStringLiteral("Default ist %1; erwartet wird die ID eines Datensatzes.")
+                    .arg(valueText(defaultValue)));
+        } else {
+            for (size_t i = 0; i < records->rows.size(); ++i) {
+                if (wholeNumber(value(*records, i, idField)) == defaultId) {
+                    defaultRow = i;
+                    break;
+                }
+            }
+            if (!defaultRow) {
+                add(TypesTable, row, QStringLiteral("Default"),
+                    QStringLiteral("Der Standarddatensatz mit der ID %1 fehlt in STELVARN.")
+                        .arg(*defaultId));
+            }
+        }
+
+        if (levelsValid) {
+            for (int i = 1; i <= *levels; ++i) {
+                checkLevel(*records, i, key, row, defaultRow, items);
+            }
+        }
+        checkRecords(*records, key, dimCount);
+        checkSort(value(types, r, field(types, QStringLiteral("SORT"))), row, items);
+    }
+
+    /// Every record of a type keeps the level in the same column: T (text) or
+    /// Z (number), the one its default record uses.
+    void checkLevel(const QueryResult& records, int level, const QString& key, const QString& row,
+                    std::optional<size_t> defaultRow, const TableInfo* items) {
+        const QString t = QStringLiteral("T%1").arg(level);
+        const QString z = QStringLiteral("Z%1").arg(level);
+        const ColumnInfo* tColumn = column(items, t);
+        const ColumnInfo* zColumn = column(items, z);
+        if (tColumn == nullptr && zColumn == nullptr) {
+            add(ItemsTable, row, t,
+                QStringLiteral("Weder %1 noch %2 gibt es; der Typ %3 braucht die Auswahlebene %4.")
+                    .arg(t, z, key)
+                    .arg(level));
+            return;
+        }
+        if (zColumn != nullptr && !engine::IsNumeric(zColumn->type) &&
+            zColumn->type != ColumnType::Any) {
+            // Reported once per column by the first type that needs it.
+            if (!reportedColumns_.contains(z.toCaseFolded())) {
+                reportedColumns_.insert(z.toCaseFolded());
+                add(ItemsTable, QString(), zColumn->name,
+                    QStringLiteral("Die Spalte hat den Typ %1; eine Zahlenebene braucht eine Zahl.")
+                        .arg(engine::TypeDisplayName(zColumn->type)));
+            }
+        }
+        const int tField = field(records, t);
+        const int zField = field(records, z);
+        const int idField = field(records, QStringLiteral("ID"));
+        // 0: text in T, 1: number in Z, 2: neither.
+        const auto kindOf = [&](size_t i) {
+            if (tField >= 0 && !value(records, i, tField).isNull()) {
+                return 0;
+            }
+            return (zField >= 0 && !value(records, i, zField).isNull()) ? 1 : 2;
+        };
+        int counts[3] = {0, 0, 0};
+        for (size_t i = 0; i < records.rows.size(); ++i) {
+            ++counts[kindOf(i)];
+        }
+        if (records.rows.empty()) {
+            return;
+        }
+        const int expected = defaultRow ? kindOf(*defaultRow) : (counts[1] > counts[0] ? 1 : 0);
+        const QString used = expected == 0 ? t : z;
+        if (expected == 2) {
+            add(ItemsTable,
+                QStringLiteral("ID %1").arg(valueText(value(records, *defaultRow, idField))), t,
+                QStringLiteral("Der Standarddatensatz des Typs %1 hat weder in %2 noch in %3 einen "
+                               "Wert für die Auswahlebene %4.")
+                    .arg(key, t, z)
+                    .arg(level));
+            return;
+        }
+        QStringList others;
+        int otherCount = 0;
+        for (size_t i = 0; i < records.rows.size(); ++i) {
+            if (kindOf(i) != expected) {
+                ++otherCount;
+                if (others.size() < 10) {
+                    others << valueText(value(records, i, idField));
+                }
+            }
+        }
+        if (otherCount > 0) {
+            const QString ids = others.join(QStringLiteral(", ")) +
+                                (otherCount > others.size() ? QStringLiteral(", ...") : QString());
+            add(ItemsTable, row, used,
+                (otherCount == 1
+                     ? QStringLiteral("Die Auswahlebene %1 liest %2, aber 1 Datensatz hat dort "
+                                      "keinen Wert (ID %3).")
+                     : QStringLiteral("Die Auswahlebene %1 liest %2, aber %4 Datensätze haben "
+                                      "dort keinen Wert (ID %3)."))
+                    .arg(level)
+                    .arg(used, ids)
+                    .arg(otherCount));
+        }
+    }
+
+    /// The values that the program reads as numbers must be there.
+    void checkRecords(const QueryResult& records, const QString& key, int dimCount) {
+        const int idField = field(records, QStringLiteral("ID"));
+        QStringList numbers{QStringLiteral("Dichte")};
+        for (int i = 1; i <= dimCount; ++i) {
+            numbers << QStringLiteral("DIM%1").arg(i);
+        }
+        QSet<long long> ids;
+        for (size_t i = 0; i < records.rows.size(); ++i) {
+            const auto id = wholeNumber(value(records, i, idField));
+            if (!id) {
+                add(ItemsTable, QStringLiteral("Schlüssel %1").arg(key), QStringLiteral("ID"),
+                    QStringLiteral("Ein Datensatz hat keine ganzzahlige ID (%1).")
+                        .arg(valueText(value(records, i, idField))));
+                continue;
+            }
+            const QString row = QStringLiteral("ID %1").arg(*id);
+            if (ids.contains(*id)) {
+                add(ItemsTable, row, QStringLiteral("ID"),
+                    QStringLiteral("Die ID kommt im Typ %1 mehrfach vor; das Programm liest nur "
+                                   "den ersten Datensatz.")
+                        .arg(key));
+            }
+            ids.insert(*id);
+            for (const QString& name : numbers) {
+                const int f = field(records, name);
+                if (f >= 0 && !value(records, i, f).isNumber()) {
+                    add(ItemsTable, row, records.names[f],
+                        QStringLiteral("Der Wert fehlt oder ist keine Zahl (%1); das Programm "
+                                       "liest ihn als Zahl.")
+                            .arg(valueText(value(records, i, f))));
+                }
+            }
+        }
+    }
+
+    void checkSort(const Variant& sort, const QString& row, const TableInfo* items) {
+        if (sort.isNull() || sort.isEmpty()) {
+            return;
+        }
+        const QString text = sort.toText();
+        for (const QString& part : text.split(QLatin1Char(','))) {
+            const QString name = part.trimmed();
+            if (!IsPlainName(name)) {
+                add(TypesTable, row, QStringLiteral("SORT"),
+                    QStringLiteral("SORT enthält '%1'; erlaubt sind nur Spaltennamen von STELVARN, "
+                                   "durch Kommas getrennt.")
+                        .arg(name));
+            } else if (column(items, name) == nullptr) {
+                add(TypesTable, row, QStringLiteral("SORT"),
+                    QStringLiteral("SORT nennt die Spalte %1, die es in STELVARN nicht gibt.")
+                        .arg(name));
+            }
+        }
+    }
+
+    void checkProperties(bool itemsPresent) {
+        const auto rows =
+            query(PropertiesTable, QStringLiteral("SELECT * FROM ") + quoted(PropertiesTable) +
+                                       QStringLiteral(" WHERE STELVARN = TRUE"));
+        if (!rows) {
+            return;
+        }
+        if (rows->rows.empty()) {
+            add(PropertiesTable, QString(), QStringLiteral("STELVARN"),
+                QStringLiteral("Keine Eigenschaft hat STELVARN = TRUE; das Programm lädt dann "
+                               "keinen Typ."));
+            return;
+        }
+        const TableInfo* items = table(ItemsTable);
+        const int nameField = field(*rows, QStringLiteral("Bezeichnung"));
+        QSet<QString> seen;
+        for (size_t i = 0; i < rows->rows.size(); ++i) {
+            const Variant& nameValue = value(*rows, i, nameField);
+            if (isMissingText(nameValue) || nameValue.toText().isEmpty()) {
+                add(PropertiesTable, QStringLiteral("Zeile %1").arg(i + 1),
+                    QStringLiteral("Bezeichnung"), QStringLiteral("Die Bezeichnung fehlt."));
+                continue;
+            }
+            const QString name = nameValue.toText();
+            const QString row = QStringLiteral("Bezeichnung %1").arg(name);
+            bool typed = false;
+            for (const char* kind : {"Text", "Zahl", "Boolean", "Datum"}) {
+                typed = typed || isTrue(value(*rows, i, field(*rows, QString::fromUtf8(kind))));
+            }
+            if (!typed) {
+                add(PropertiesTable, row, QString(),
+                    QStringLiteral("Kein Datentyp festgelegt: eine der Spalten Text, Zahl, Boolean "
+                                   "oder Datum muss TRUE sein."));
+            }
+            if (seen.contains(name.toCaseFolded())) {
+                add(PropertiesTable, row, QStringLiteral("Bezeichnung"),
+                    QStringLiteral("Die Bezeichnung kommt mehrfach vor."));
+            }
+            seen.insert(name.toCaseFolded());
+            if (itemsPresent && column(items, name) == nullptr) {
+                add(PropertiesTable, row, QStringLiteral("Bezeichnung"),
+                    QStringLiteral("In STELVARN gibt es keine Spalte %1.").arg(name));
+            }
+        }
+    }
+
+    void checkBends() {
+        const auto rows = query(BendTable, QStringLiteral("SELECT * FROM ") + quoted(BendTable));
+        if (!rows) {
+            return;
+        }
+        if (rows->rows.empty()) {
+            add(BendTable, QString(), QString(),
+                QStringLiteral("Die Tabelle ist leer; Blechteile lassen sich dann nicht laden."));
+            return;
+        }
+        const int idField = field(*rows, QStringLiteral("BlechID"));
+        QSet<long long> ids;
+        for (size_t i = 0; i < rows->rows.size(); ++i) {
+            const auto id = wholeNumber(value(*rows, i, idField));
+            if (!id) {
+                add(BendTable, QStringLiteral("Zeile %1").arg(i + 1), QStringLiteral("BlechID"),
+                    QStringLiteral("BlechID ist %1; erwartet wird eine ganze Zahl.")
+                        .arg(valueText(value(*rows, i, idField))));
+                continue;
+            }
+            const QString row = QStringLiteral("BlechID %1").arg(*id);
+            if (ids.contains(*id)) {
+                add(BendTable, row, QStringLiteral("BlechID"),
+                    QStringLiteral("Die BlechID kommt mehrfach vor."));
+            }
+            ids.insert(*id);
+            if (isMissingText(value(*rows, i, field(*rows, QStringLiteral("Typ"))))) {
+                add(BendTable, row, QStringLiteral("Typ"), QStringLiteral("Der Wert fehlt."));
+            }
+            for (const char* name : {"Blechstärke", "Biegeradius", "Neutralfaktor"}) {
+                const int f = field(*rows, QString::fromUtf8(name));
+                if (!value(*rows, i, f).isNumber()) {
+                    add(BendTable, row, QString::fromUtf8(name),
+                        QStringLiteral("Der Wert fehlt oder ist keine Zahl (%1).")
+                            .arg(valueText(value(*rows, i, f))));
+                }
+            }
+        }
+    }
+
+    QString findSettingsTable(const QString& given) {
+        if (!given.isEmpty()) {
+            if (!IsPlainName(given)) {
+                add(given, QString(), QString(),
+                    QStringLiteral("Der Name der Einstellungstabelle ist kein einfacher "
+                                   "Tabellenname; das Programm fragt sie nicht ab."));
+                return QString();
+            }
+            const TableInfo* t = table(given);
+            if (t == nullptr) {
+                add(given, QString(), QString(), QStringLiteral("Die Tabelle fehlt."));
+                return QString();
+            }
+            return t->name;
+        }
+        QStringList candidates;
+        for (const TableInfo& t : db_.tables()) {
+            if (column(&t, QStringLiteral("MAKRO")) != nullptr &&
+                column(&t, QStringLiteral("BEZEICHNUNG")) != nullptr) {
+                candidates << t.name;
+            }
+        }
+        if (candidates.size() == 1) {
+            return candidates.front();
+        }
+        add(QStringLiteral("Einstellungen"), QString(), QString(),
+            candidates.isEmpty()
+                ? QStringLiteral("Keine Tabelle hat die Spalten MAKRO und BEZEICHNUNG; die "
+                                 "Einstellungstabelle fehlt.")
+                : QStringLiteral("Mehrere Tabellen kommen als Einstellungstabelle in Frage (%1); "
+                                 "mit --info oder --ini angeben.")
+                      .arg(candidates.join(QStringLiteral(", "))));
+        return QString();
+    }
+
+    void checkSettings(const QString& given, bool typesPresent) {
+        const QString name = findSettingsTable(given);
+        if (name.isEmpty() || !requireTable(name, {{"MAKRO", Kind::Text},
+                                                   {"BEZEICHNUNG", Kind::Text},
+                                                   {"Wert_Text", Kind::Text},
+                                                   {"Wert_Bool", Kind::YesNo},
+                                                   {"Wert_Ganzzahl", Kind::Number},
+                                                   {"Wert_Zahl", Kind::Number}})) {
+            return;
+        }
+        const auto setting = [&](const QString& setting) {
+            return query(name, QStringLiteral("SELECT * FROM ") + engine::QuoteIdentifier(name) +
+                                   QStringLiteral(" WHERE MAKRO LIKE ") + literal(ProgramTitle) +
+                                   QStringLiteral(" AND BEZEICHNUNG LIKE ") + literal(setting));
+        };
+        const auto length = setting(QStringLiteral("Abmass"));
+        if (length) {
+            if (length->rows.empty()) {
+                add(name, QStringLiteral("BEZEICHNUNG Abmass"), QString(),
+                    QStringLiteral("Die Einstellung Abmass für %1 fehlt.").arg(ProgramTitle));
+            } else {
+                const Variant& v = value(*length, 0, field(*length, QStringLiteral("Wert_Text")));
+                if (isMissingText(v) || v.toText().isEmpty()) {
+                    add(name, QStringLiteral("BEZEICHNUNG Abmass"), QStringLiteral("Wert_Text"),
+                        QStringLiteral("Der Name der Längenvariablen fehlt."));
+                }
+            }
+        }
+        const auto thickness = setting(QStringLiteral("Blechstärke"));
+        if (!thickness) {
+            return;
+        }
+        const QString row = QStringLiteral("BEZEICHNUNG Blechstärke");
+        if (thickness->rows.empty()) {
+            add(name, row, QString(),
+                QStringLiteral("Die Einstellung Blechstärke für %1 fehlt.").arg(ProgramTitle));
+            return;
+        }
+        const Variant& v = value(*thickness, 0, field(*thickness, QStringLiteral("Wert_Ganzzahl")));
+        const auto level = wholeNumber(v);
+        if (!level) {
+            add(name, row, QStringLiteral("Wert_Ganzzahl"),
+                QStringLiteral("Wert_Ganzzahl ist %1; erwartet wird die Nummer einer "
+                               "Auswahlebene des Typs Blech.")
+                    .arg(valueText(v)));
+            return;
+        }
+        if (!typesPresent) {
+            return;
+        }
+        const auto sheet =
+            query(TypesTable, QStringLiteral("SELECT AWCount FROM ") + quoted(TypesTable) +
+                                  QStringLiteral(" WHERE SCHLÜSSEL = 'Blech'"));
+        if (!sheet) {
+            return;
+        }
+        if (sheet->rows.empty()) {
+            add(TypesTable, QStringLiteral("Schlüssel Blech"), QString(),
+                QStringLiteral("Den Typ Blech gibt es nicht; die Einstellung Blechstärke "
+                               "verweist auf ihn."));
+            return;
+        }
+        const auto levels = wholeNumber(sheet->rows[0][0]);
+        const long long dropDowns = levels ? *levels - 1 : 0;
+        if (*level < 1 || *level > dropDowns) {
+            add(name, row, QStringLiteral("Wert_Ganzzahl"),
+                dropDowns < 1
+                    ? QStringLiteral("Blechstärke nennt die Ebene %1, aber der Typ Blech hat "
+                                     "keine Auswahlliste.")
+                          .arg(*level)
+                    : QStringLiteral("Blechstärke nennt die Ebene %1; Auswahllisten des Typs "
+                                     "Blech sind die Ebenen 1 bis %2.")
+                          .arg(*level)
+                          .arg(dropDowns));
+        }
+    }
+
+    const engine::Database& db_;
+    std::vector<Finding> findings_;
+    QSet<QString> reportedColumns_;
+};
+
+} // namespace
+
+std::vector<Finding> CheckCatalogue(const engine::Database& db, const QString& settingsTable) {
+    return Checker(db).run(settingsTable);
+}
+
+} // namespace katalog

@@ -1,0 +1,45 @@
+// KatalogCheck: checks that a catalogue holds what the program needs, for
+// the keepers of the catalogue (stelvarn-katalog check).
+//
+// Each finding names the table, the row (the stock type's key, a record's ID,
+// a property's name, a bend record's BlechID or a setting's name) and the
+// column concerned, and says in German what is wrong. What is checked:
+// required tables and columns; per stock type AWCount 1 to 5, the AW, Dim and
+// Default columns it needs, the default record, each level's T or Z column
+// used the same way by all the type's records, the values the program reads
+// as numbers present, SORT naming existing columns; the property definitions
+// with STELVARN = TRUE (data type, unique name, a column of that name in
+// STELVARN); BlechID unique; this program's settings "Abmass" and
+// "Blechstärke", the latter naming a drop-down level of the type "Blech".
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace engine {
+class Database;
+}
+
+namespace katalog {
+
+struct Finding {
+    QString table;
+    QString row;    ///< e.g. "Schlüssel ROHR", "ID 207"; empty for the whole table
+    QString column; ///< empty when no single column is concerned
+    QString text;
+
+    /// "TABLE, row, Spalte COLUMN: text".
+    QString line() const;
+};
+
+/// All findings for the opened catalogue. `settingsTable` is the settings
+/// table's name (key Info); empty to look for the one table that has the
+/// settings columns MAKRO and BEZEICHNUNG.
+std::vector<Finding> CheckCatalogue(const engine::Database& db, const QString& settingsTable);
+
+/// True for a plain table or column name: letters (umlauts included), digits
+/// and underscores.
+bool IsPlainName(const QString& name);
+
+} // namespace katalog

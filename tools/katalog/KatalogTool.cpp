@@ -1,0 +1,264 @@
+#include "tools/katalog/KatalogTool.h"
+
+#include "app/Errors.h"
+#include "app/INIcls.h"
+#include "app/Variant.h"
+#include "catalogue/engine/Connection.h"
+#include "catalogue/engine/Database.h"
+#include "tools/katalog/KatalogCheck.h"
+
+#include <QFileInfo>
+
+#include <optional>
+
+namespace katalog {
+
+namespace {
+
+const QString Usage = QStringLiteral(
+    "Aufruf:\n"
+    "  stelvarn-katalog query DATEI \"SQL\"\n"
+    "  stelvarn-katalog query --ini EINSTELLUNGSDATEI \"SQL\"\n"
+    "  stelvarn-katalog check DATEI [--info EINSTELLUNGSTABELLE]\n"
+    "  stelvarn-katalog check --ini EINSTELLUNGSDATEI\n"
+    "\n"
+    "query führt eine SQL-Anweisung aus und gibt die Zeilen durch Tabulatoren getrennt aus,\n"
+    "mit einer Kopfzeile; Null bleibt leer.\n"
+    "check prüft, ob der Katalog enthält, was Stelvarn braucht, und nennt jeden Befund in\n"
+    "einer Zeile.\n"
+    "Mit --ini werden MDB, Info und DbPassword aus der Einstellungsdatei (Abschnitt Global)\n"
+    "gelesen. Ein Kennwort wird nie auf der Befehlszeile angegeben.\n"
+    "Rückgabewert: 0 in Ordnung, 1 Befunde oder Abfrage gescheitert, 2 Katalog nicht zu\n"
+    "öffnen oder falscher Aufruf.\n");
+
+/// Where the catalogue comes from.
+struct Source {
+    QString path;
+    QString settingsTable;
+    std::optional<QString> password;
+};
+
+int usageError(QTextStream& err, const QString& message) {
+    err << message << "\n\n" << Usage;
+    err.flush();
+    return ExitCannotOpen;
+}
+
+bool looksLikePasswordOption(const QString& argument) {
+    const QString a = argument.toLower();
+    return a.startsWith(QLatin1String("--pass")) || a.startsWith(QLatin1String("--kennwort")) ||
+           a.startsWith(QLatin1String("--pw")) || a == QLatin1String("-p");
+}
+
+/// Reads MDB, Info and DbPassword from the settings file; empty text on
+/// success, else the message.
+QString readSettings(const QString& iniPath, Source& source) {
+    if (!QFileInfo::exists(iniPath)) {
+        return QStringLiteral("Die Einstellungsdatei '%1' wurde nicht gefunden.").arg(iniPath);
+    }
+    INIcls ini;
+    const QString global = QStringLiteral("Global");
+    source.path = ini.GetVal(iniPath, global, QStringLiteral("MDB"));
+    if (source.path.isEmpty()) {
+        return QStringLiteral("Fehlender Datenbankname");
+    }
+    source.settingsTable = ini.GetVal(iniPath, global, QStringLiteral("Info"));
+    if (source.settingsTable.isEmpty()) {
+        return QStringLiteral("Eintrag Info im Inifile überprüfen");
+    }
+    const QString password = ini.GetVal(iniPath, global, QStringLiteral("DbPassword"));
+    if (!password.isEmpty()) {
+        source.password = password;
+    }
+    return QString();
+}
+
+std::optional<engine::Connection*> open(engine::Connection& connection, const Source& source,
+                                        QTextStream& err) {
+    try {
+        connection.setProvider(QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+        connection.setProperty(QStringLiteral("Data Source"), Variant(source.path));
+        if (source.password) {
+            connection.setProperty(QStringLiteral("Jet OLEDB:Database Password"),
+                                   Variant(*source.password));
+        }
+        connection.Open();
+        return &connection;
+    } catch (const AppError& e) {
+        err << e.Description() << "\n" << e.Source() << "\n";
+        if (e.Number() == -2147217843 && !source.password) {
+            err << "Für einen Katalog mit Kennwort die Einstellungsdatei mit --ini angeben "
+                   "(Schlüssel DbPassword).\n";
+        }
+        err.flush();
+        return std::nullopt;
+    }
+}
+
+int runQuery(const Source& source, const QString& sql, QTextStream& out, QTextStream& err) {
+    engine::Connection connection;
+    if (!open(connection, source, err)) {
+        return ExitCannotOpen;
+    }
+    engine::QueryResult result;
+    try {
+        result = connection.database()->Query(sql);
+    } catch (const AppError& e) {
+        err << e.Description() << "\n" << e.Source() << "\n";
+        err.flush();
+        return ExitFindings;
+    }
+    QStringList header;
+    for (const QString& name : result.names) {
+        header << FormatCell(Variant(name));
+    }
+    out << header.join(QLatin1Char('\t')) << "\n";
+    for (const auto& row : result.rows) {
+        QStringList cells;
+        for (const Variant& value : row) {
+            cells << FormatCell(value);
+        }
+        out << cells.join(QLatin1Char('\t')) << "\n";
+    }
+    out.flush();
+    return ExitOk;
+}
+
+int runCheck(const Source& source, QTextStream& out, QTextStream& err) {
+    engine::Connection connection;
+    if (!open(connection, source, err)) {
+        return ExitCannotOpen;
+    }
+    const std::vector<Finding> findings =
+        CheckCatalogue(*connection.database(), source.settingsTable);
+    for (const Finding& finding : findings) {
+        out << finding.line() << "\n";
+    }
+    out.flush();
+    if (findings.empty()) {
+        err << "Keine Befunde.\n";
+    } else {
+        err << (findings.size() == 1 ? QStringLiteral("1 Befund.")
+                                     : QStringLiteral("%1 Befunde.").arg(findings.size()))
+            << "\n";
+    }
+    err.flush();
+    return findings.empty() ? ExitOk : ExitFindings;
+}
+
+} // namespace
+
+QString FormatCell(const Variant& value) {
+    switch (value.type()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+        return QString();
+    case Variant::Type::Boolean:
+        return value.toBool() ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
+    case Variant::Type::Array:
+        return QStringLiteral("<Binärdaten, %1 Bytes>").arg(value.array().size());
+    case Variant::Type::Object:
+        return QStringLiteral("<Objekt>");
+    default:
+        break;
+    }
+    QString text;
+    try {
+        text = value.toText();
+    } catch (const std::exception&) {
+        return QStringLiteral("<?>");
+    }
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            escaped += QLatin1String("\\\\");
+            break;
+        case '\t':
+            escaped += QLatin1String("\\t");
+            break;
+        case '\r':
+            escaped += QLatin1String("\\r");
+            break;
+        case '\n':
+            escaped += QLatin1String("\\n");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+int RunKatalog(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    if (arguments.isEmpty() || arguments.front() == QLatin1String("--help") ||
+        arguments.front() == QLatin1String("-h")) {
+        if (arguments.isEmpty()) {
+            return usageError(err, QStringLiteral("Es fehlt der Befehl (query oder check)."));
+        }
+        out << Usage;
+        out.flush();
+        return ExitOk;
+    }
+    for (const QString& argument : arguments) {
+        if (looksLikePasswordOption(argument)) {
+            return usageError(err, QStringLiteral("Ein Kennwort wird nicht auf der Befehlszeile "
+                                                  "angenommen; es steht in der "
+                                                  "Einstellungsdatei (DbPassword, mit --ini)."));
+        }
+    }
+    const QString command = arguments.front();
+    QStringList rest = arguments.mid(1);
+    Source source;
+    QString iniPath;
+    QString info;
+    QStringList positional;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString& a = rest[i];
+        if (a == QLatin1String("--ini") || a == QLatin1String("--info")) {
+            if (i + 1 >= rest.size()) {
+                return usageError(err, QStringLiteral("Nach %1 fehlt der Wert.").arg(a));
+            }
+            (a == QLatin1String("--ini") ? iniPath : info) = rest[++i];
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usageError(err, QStringLiteral("Unbekannte Option %1.").arg(a));
+        } else {
+            positional << a;
+        }
+    }
+    if (!iniPath.isEmpty()) {
+        const QString problem = readSettings(iniPath, source);
+        if (!problem.isEmpty()) {
+            err << problem << "\n";
+            err.flush();
+            return ExitCannotOpen;
+        }
+        if (!info.isEmpty()) {
+            source.settingsTable = info;
+        }
+    } else {
+        if (positional.isEmpty()) {
+            return usageError(err, QStringLiteral("Es fehlt die Katalogdatei."));
+        }
+        source.path = positional.takeFirst();
+        source.settingsTable = info;
+    }
+
+    if (command == QLatin1String("query")) {
+        if (positional.size() != 1) {
+            return usageError(err, QStringLiteral("query erwartet genau eine SQL-Anweisung."));
+        }
+        return runQuery(source, positional.front(), out, err);
+    }
+    if (command == QLatin1String("check")) {
+        if (!positional.isEmpty()) {
+            return usageError(err,
+                              QStringLiteral("Unerwartete Angabe '%1'.").arg(positional.front()));
+        }
+        return runCheck(source, out, err);
+    }
+    return usageError(err, QStringLiteral("Unbekannter Befehl '%1'.").arg(command));
+}
+
+} // namespace katalog
