@@ -74,17 +74,20 @@ std::vector<ObjectPtr> enumerate(const ObjectPtr& collection) {
 }
 
 /// The marker attribute "Fix" of a 2-D element: the first attribute of its
-/// first attribute set, when it has that name. A construction element that
-/// carries no attribute at all is simply not marked, so it is null as well.
+/// first attribute set, when it has that name; null otherwise. A construction
+/// element that carries no attribute at all is simply not marked. A failing
+/// read is thrown: taking it for "not marked" would fix a later element in
+/// place of the marked one.
 ObjectPtr fixMarker(const ObjectPtr& element) {
-    ObjectPtr marker;
-    try {
-        const ObjectPtr sets = GetObject(element, seid::Element2d::AttributeSets);
-        const ObjectPtr firstSet = GetObject(sets, seid::AttributeSets::Item, {position(1)});
-        marker = GetObject(firstSet, seid::Collection::Item, {position(1)});
-    } catch (const automation::AutomationError&) {
+    const ObjectPtr sets = GetObject(element, seid::Element2d::AttributeSets);
+    if (Get(sets, seid::Collection::Count).toLong() < 1) {
         return nullptr;
     }
+    const ObjectPtr firstSet = GetObject(sets, seid::AttributeSets::Item, {position(1)});
+    if (Get(firstSet, seid::AttributeSet::Count).toLong() < 1) {
+        return nullptr;
+    }
+    const ObjectPtr marker = GetObject(firstSet, seid::Collection::Item, {position(1)});
     return Get(marker, seid::Attribute::Name).toText() == kFixMarker ? marker : nullptr;
 }
 

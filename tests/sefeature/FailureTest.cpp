@@ -196,6 +196,19 @@ TEST_F(FeatureTest, FailedFixingKeepsFixedProfilesAndRetriesLater) {
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("ROHR fixiert.")});
 }
 
+TEST_F(FeatureTest, FailingMarkerReadStopsTheFixingInsteadOfSkippingTheElement) {
+    ASSERT_TRUE(Attach(kRohr));
+    const auto profile =
+        document(kRohr)->Models()->items.front()->Features()->items.front()->Profiles().at(0);
+    standin::Faults::Arm(profile->Elements()->Find(QStringLiteral("Achse")),
+                         seid::Element2d::AttributeSets);
+    EXPECT_FALSE(FEB->FixFeature());
+    // The second marked element must not be fixed in place of the first.
+    EXPECT_DOUBLE_EQ(profile->Elements()->Find(QStringLiteral("Achse2"))->Length(), 0.0);
+    EXPECT_TRUE(profile->Relations()->items.empty());
+    EXPECT_EQ(stockAttribute(kRohr, QStringLiteral("IsFixed")), Variant(false));
+}
+
 TEST_F(FeatureTest, FeatureWithoutProfilesOrListingIsNotFixed) {
     ASSERT_TRUE(Attach(kRohr));
     const auto feature = document(kRohr)->Models()->items.front()->Features()->items.front();
