@@ -498,72 +498,67 @@ bool SEGetFeatcls::WriteVarDim() {
     return false;
 }
 
+bool SEGetFeatcls::holdMarkedDimension(const ObjectPtr& variables, const QString& marker) {
+    const ObjectPtr list =
+        AsObject(Call(variables, seid::Variables::Query, {Variant(kAllVariables)}));
+    const int32_t count = Get(list, seid::VariableList::Count).toLong();
+    for (int32_t i = 1; i <= count; ++i) {
+        const ObjectPtr item = GetObject(list, seid::VariableList::Item, {position(i)});
+        if (Get(item, seid::Dimension::TypeByName).toLong() != secode::ObjectDimension) {
+            continue;
+        }
+        CurrentDimension = item;
+        if (Get(CurrentDimension, seid::Dimension::Marker).toText() == marker) {
+            return true;
+        }
+        CurrentDimension.reset();
+    }
+    return false;
+}
+
 bool SEGetFeatcls::WriteDim(const QString& DimName, double DimVal) {
-    bool found = false;
     try {
         const ObjectPtr variables = GetObject(ActiveDoc, seid::Document::Variables);
-        const ObjectPtr list =
-            AsObject(Call(variables, seid::Variables::Query, {Variant(kAllVariables)}));
-        const int32_t count = Get(list, seid::VariableList::Count).toLong();
-        for (int32_t i = 1; i <= count && !found; ++i) {
-            const ObjectPtr item = GetObject(list, seid::VariableList::Item, {position(i)});
-            if (Get(item, seid::Dimension::TypeByName).toLong() != secode::ObjectDimension) {
-                continue;
-            }
-            CurrentDimension = item;
-            if (Get(CurrentDimension, seid::Dimension::Marker).toText() == DimName) {
-                const int32_t kind = Get(CurrentDimension, seid::Dimension::Kind).toLong();
-                const int32_t unitType = (kind == secode::DimensionKindAngular ||
-                                          kind == secode::DimensionKindAngularCoordinate)
-                                             ? secode::UnitsAngle
-                                             : secode::UnitsDistance;
-                const ObjectPtr variable = AsObject(
-                    Call(variables, seid::Variables::Add,
-                         {Variant(DimName), Variant(kNewVariableFormula), Variant(unitType)}));
-                Put(variable, seid::Variable::Value, Variant(DimVal));
-                const Variant dimensionName =
-                    Get(CurrentDimension, seid::Dimension::VariableTableName);
-                Call(variables, seid::Variables::Edit, {dimensionName, Variant(DimName)});
-                Put(CurrentDimension, seid::Dimension::Marker, Variant(QString()));
-                found = true;
-            }
-            CurrentDimension.reset();
+        if (!holdMarkedDimension(variables, DimName)) {
+            return false;
         }
+        const int32_t kind = Get(CurrentDimension, seid::Dimension::Kind).toLong();
+        const int32_t unitType =
+            (kind == secode::DimensionKindAngular || kind == secode::DimensionKindAngularCoordinate)
+                ? secode::UnitsAngle
+                : secode::UnitsDistance;
+        const ObjectPtr variable =
+            AsObject(Call(variables, seid::Variables::Add,
+                          {Variant(DimName), Variant(kNewVariableFormula), Variant(unitType)}));
+        Put(variable, seid::Variable::Value, Variant(DimVal));
+        const Variant dimensionName = Get(CurrentDimension, seid::Dimension::VariableTableName);
+        Call(variables, seid::Variables::Edit, {dimensionName, Variant(DimName)});
+        Put(CurrentDimension, seid::Dimension::Marker, Variant(QString()));
+        CurrentDimension.reset();
+        return true;
     } catch (const std::exception&) {
         CurrentDimension.reset();
         return false;
     }
-    return found;
 }
 
 bool SEGetFeatcls::WriteAbmass() {
-    bool found = false;
     try {
         const ObjectPtr variables = GetObject(ActiveDoc, seid::Document::Variables);
-        const ObjectPtr list =
-            AsObject(Call(variables, seid::Variables::Query, {Variant(kAllVariables)}));
-        const int32_t count = Get(list, seid::VariableList::Count).toLong();
-        for (int32_t i = 1; i <= count && !found; ++i) {
-            const ObjectPtr item = GetObject(list, seid::VariableList::Item, {position(i)});
-            if (Get(item, seid::Dimension::TypeByName).toLong() != secode::ObjectDimension) {
-                continue;
-            }
-            CurrentDimension = item;
-            if (Get(CurrentDimension, seid::Dimension::Marker).toText() ==
-                modApp::LengthVariableName) {
-                Put(CurrentDimension, seid::Dimension::VariableTableName,
-                    Variant(modApp::LengthVariableName));
-                modApp::CurrentLength = Get(CurrentDimension, seid::Dimension::Value).toDouble();
-                Put(CurrentDimension, seid::Dimension::Marker, Variant(QString()));
-                found = true;
-            }
-            CurrentDimension.reset();
+        if (!holdMarkedDimension(variables, modApp::LengthVariableName)) {
+            return false;
         }
+        // The length dimension itself becomes the length variable.
+        Put(CurrentDimension, seid::Dimension::VariableTableName,
+            Variant(modApp::LengthVariableName));
+        modApp::CurrentLength = Get(CurrentDimension, seid::Dimension::Value).toDouble();
+        Put(CurrentDimension, seid::Dimension::Marker, Variant(QString()));
+        CurrentDimension.reset();
+        return true;
     } catch (const std::exception&) {
         CurrentDimension.reset();
         return false;
     }
-    return found;
 }
 
 void SEGetFeatcls::GetAbmass() {

@@ -147,6 +147,11 @@ private:
     /// warns when its root point lies off the XZ plane. Throws on failure.
     void GetRefPlaneOffset();
 
+    /// Lists the document's variables and dimensions and holds in
+    /// CurrentDimension the first dimension whose marker text is exactly
+    /// `marker` (letter case counts). False, with nothing held, when no
+    /// dimension carries it. Throws on failure.
+    bool holdMarkedDimension(const automation::ObjectPtr& variables, const QString& marker);
     void subscribeApplicationEvents();
     void subscribeDocumentEvents();
     /// The first model of ActiveDoc.
