@@ -27,8 +27,6 @@ public:
         std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
     }
 
-    int HandlerCount() const { return static_cast<int>(entries_.size()); }
-
     /// Calls every handler connected at this moment.
     void Raise(Args... args) const {
         const std::vector<Entry> snapshot = entries_;

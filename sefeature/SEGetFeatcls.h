@@ -132,12 +132,10 @@ public:
 
     // --- Read access for the controller and tests -------------------------------
 
-    const automation::ObjectPtr& Application() const { return SEApp; }
     const automation::ObjectPtr& AssemblyDocument() const { return AsmDoc; }
     const automation::ObjectPtr& TargetDocument() const { return ActiveDoc; }
     const automation::ObjectPtr& SelectedOccurrence() const { return SelOccurrence; }
     const automation::ObjectPtr& SelectedReference() const { return SelReference; }
-    const automation::ObjectPtr& StockFeatureObject() const { return StockFeature; }
     const std::array<double, 2>& RootOffsetValues() const { return RootOffset; }
     bool ApplicationEventsSubscribed() const { return SEAPPEv.Active(); }
     bool DocumentEventsSubscribed() const { return SEDocEv.Active(); }
