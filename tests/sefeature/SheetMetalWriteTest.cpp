@@ -185,6 +185,29 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+TEST_F(FeatureTest, SheetMetalWithoutStoredDataGetsTheTableAndIsFoundAgain) {
+    const QString doc = QStringLiteral("BlechNeu.psm");
+    ASSERT_TRUE(Attach(doc));
+    LoadSequence();
+    window.choiceTexts = {{0, QStringLiteral("DC01")}, {1, QStringLiteral("2")}};
+    window.listSelected = true;
+    window.listText = QStringLiteral("blank");
+    window.bendCount = 2;
+    window.bendSelection = 4; // R2 Standard: 2 mm, radius 2 mm, factor 0.42
+    EXPECT_TRUE(FEB->SetNewDim()) << modApp::LastMessage.toStdString();
+    EXPECT_DOUBLE_EQ(variable(doc, QStringLiteral("Blechdicke"))->Value(), 0.002);
+    EXPECT_DOUBLE_EQ(variable(doc, QStringLiteral("Radius"))->Value(), 0.002);
+    EXPECT_DOUBLE_EQ(variable(doc, QStringLiteral("Faktor"))->Value(), 0.42);
+    EXPECT_EQ(document(doc)->Models()->items.front()->Recomputes(), 1);
+    EXPECT_EQ(sheetTableValue(doc, QStringLiteral("ID")), Variant("403"));
+    EXPECT_EQ(sheetTableValue(doc, QStringLiteral("BlechID")), Variant("4"));
+
+    ASSERT_TRUE(FEB->GetFEB_Type());
+    EXPECT_TRUE(modApp::StoredItemFound);
+    EXPECT_EQ(modApp::CurrentItemId, 403);
+    EXPECT_EQ(modApp::CurrentBendId, 4);
+}
+
 // --- Density ------------------------------------------------------------------------
 
 struct DensityPath {
