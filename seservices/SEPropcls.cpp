@@ -62,6 +62,9 @@ void SEPropcls::releaseFileRefs() {
 
 Variant SEPropcls::ReadProp(const ObjectPtr& ActDoc, const QString& PropSetName,
                             const QString& PropName) {
+    // The property sets of an earlier read go now, also when these cannot be
+    // taken.
+    releaseDocRefs();
     Variant result;
     try {
         objPropSets_ = GetObject(ActDoc, seid::Document::Properties);
@@ -75,14 +78,9 @@ Variant SEPropcls::ReadProp(const ObjectPtr& ActDoc, const QString& PropSetName,
     return result;
 }
 
-bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
-                          const QString& PropName, const Variant& PropValue, int32_t pType) {
-    OnExit release{[this] { releaseDocRefs(); }};
-
-    // Up to the existing-property path every failure is ignored and the next
-    // step runs.
-    objPropSets_.reset();
-    objProp_.reset();
+void SEPropcls::takeDocProperty(const ObjectPtr& ActDoc, const QString& PropSetName,
+                                const QString& PropName) {
+    releaseDocRefs();
     try {
         objPropSets_ = GetObject(ActDoc, seid::Document::Properties);
     } catch (const std::exception&) {
@@ -94,6 +92,15 @@ bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
     } catch (const std::exception&) {
         objProp_.reset();
     }
+}
+
+bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
+                          const QString& PropName, const Variant& PropValue, int32_t pType) {
+    OnExit release{[this] { releaseDocRefs(); }};
+
+    // Up to the existing-property path every failure is ignored and the next
+    // step runs.
+    takeDocProperty(ActDoc, PropSetName, PropName);
 
     if (!objProp_) {
         try {
@@ -158,18 +165,7 @@ void SEPropcls::ReadAllProps(const ObjectPtr& ActDoc) {
 void SEPropcls::RemoveCustomProp(const ObjectPtr& ActDoc, const QString& PropName,
                                  const QString& PropSetName) {
     // Every step runs even when the one before failed.
-    objProp_.reset();
-    try {
-        objPropSets_ = GetObject(ActDoc, seid::Document::Properties);
-    } catch (const std::exception&) {
-        objPropSets_.reset();
-    }
-    try {
-        objProp_ = GetObject(propertySet(objPropSets_, trimBlanks(PropSetName)),
-                             seid::PropertySet::Item, {trimBlanks(PropName)});
-    } catch (const std::exception&) {
-        objProp_.reset();
-    }
+    takeDocProperty(ActDoc, trimBlanks(PropSetName), trimBlanks(PropName));
     if (objProp_) {
         try {
             Call(objProp_, seid::Property::Delete);
@@ -256,8 +252,7 @@ bool SEPropcls::WriteFProp(const QString& PropSetName, const QString& PropName,
         }
     } else {
         try {
-            automation::Put(objFProp_, seid::FileProperty::Value,
-                            ConvertPropValue(PropValue, pType));
+            Call(objFProp_, seid::FileProperty::SetValue, {ConvertPropValue(PropValue, pType)});
         } catch (const std::exception&) {
         }
     }

@@ -86,6 +86,11 @@ private:
     /// any other Boolean. Throws ConversionError.
     static Variant ConvertPropValue(const Variant& PropValue, int32_t pType);
 
+    /// Takes the document's property sets and from set `PropSetName` the
+    /// property `PropName` into the working references; where a step fails
+    /// the reference stays empty. Releases what an earlier operation kept.
+    void takeDocProperty(const automation::ObjectPtr& ActDoc, const QString& PropSetName,
+                         const QString& PropName);
     void releaseDocRefs();
     void releaseFileRefs();
 

@@ -148,6 +148,22 @@ TEST_F(SEPropclsFileTest, WriteFPropIsTrueWhenNothingCanBeWritten) {
     EXPECT_TRUE(seams.messages.empty());
 }
 
+TEST_F(SEPropclsFileTest, WriteFPropAssignsThroughThePropertysAssignMethod) {
+    ASSERT_TRUE(props.CreateFProp(path));
+    // The assign method (method 3) refuses once: that failure is ignored and
+    // the value stays; nothing else may assign it behind its back.
+    standin::Fault refused;
+    refused.code = automation::E_ACCESSDENIED;
+    Faults::ArmKind(QStringLiteral("FileProperty"), seid::FileProperty::SetValue, refused);
+    bool bDel = false;
+    EXPECT_TRUE(props.WriteFProp("Custom", "WST", Variant("S355J2"), 0, bDel));
+    EXPECT_EQ(Faults::Pending(), 0);
+    EXPECT_EQ(props.ReadFProp("Custom", "WST"), Variant("S235JR"));
+
+    EXPECT_TRUE(props.WriteFProp("Custom", "WST", Variant("S355J2"), 0, bDel));
+    EXPECT_EQ(props.ReadFProp("Custom", "WST"), Variant("S355J2"));
+}
+
 struct DeleteCase {
     const char* label;
     const char* set;

@@ -94,6 +94,21 @@ TEST_F(SEPropclsTest, ReadPropWithoutPropertySetsGivesEmpty) {
     EXPECT_TRUE(props.ReadProp(nullptr, "Custom", "Werkstoff").isEmpty());
 }
 
+TEST_F(SEPropclsTest, ReadPropKeepsThePropertySetsOnlyUntilTheNextOperation) {
+    // Held by the document itself, and by the object after a read.
+    ASSERT_EQ(doc->Properties().use_count(), 1);
+    props.ReadProp(doc, "Custom", "Werkstoff");
+    EXPECT_EQ(doc->Properties().use_count(), 2);
+
+    // A read of another document that cannot take its property sets still
+    // lets go of this document's.
+    const auto other = servicestest::MakeDocument(R"({"name": "Leer.par", "type": "part"})");
+    ASSERT_TRUE(other);
+    Faults::Arm(other, seid::Document::Properties);
+    EXPECT_TRUE(props.ReadProp(other, "Custom", "Werkstoff").isEmpty());
+    EXPECT_EQ(doc->Properties().use_count(), 1);
+}
+
 struct ConversionCase {
     const char* label;
     int32_t pType;
