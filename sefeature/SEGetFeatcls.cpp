@@ -44,9 +44,11 @@ const QString kAllVariables = QStringLiteral("*");
 const QString kNewVariableFormula = QStringLiteral("100");
 
 /// Values closer than this count as equal when deciding whether to write a
-/// sheet-metal variable, and a root point closer to the XZ plane needs no
-/// warning.
+/// sheet-metal variable.
 constexpr double kWriteTolerance = 1e-6;
+/// A sketch plane whose root point lies farther than this off the XZ plane
+/// gets the alignment warning.
+constexpr double kOffXzPlane = 1e-6;
 /// Below this a root-point coordinate counts as zero when choosing offsets.
 constexpr double kZeroCoordinate = 1e-10;
 
@@ -457,7 +459,7 @@ void SEGetFeatcls::GetRefPlaneOffset() {
         const double x = point[0].toDouble();
         const double y = point[1].toDouble();
         const double z = point[2].toDouble();
-        if (std::fabs(y) > kWriteTolerance) {
+        if (std::fabs(y) > kOffXzPlane) {
             Seams::ShowMessageBox(kXzWarning, MsgIcon::Exclamation, AppTitle);
         }
         if (std::fabs(x) > kZeroCoordinate) {
