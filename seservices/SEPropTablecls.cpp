@@ -19,6 +19,34 @@ QString trimBlanks(const QString& text) {
     return Additional::TrimStrings(text, {QStringLiteral(" ")});
 }
 
+/// The table definition at positions 1 to `count` of the part whose name,
+/// read through `nameMember` and trimmed of blanks when `trimmed`, equals
+/// `name` exactly; null when none does. Definitions that do not match are let
+/// go before the next is taken.
+ObjectPtr findTable(const ObjectPtr& part, int32_t count, const automation::Member& nameMember,
+                    bool trimmed, const QString& name) {
+    for (int32_t i = 1; i <= count; ++i) {
+        ObjectPtr table = GetObject(part, seid::Document::PropertyTableDefinitions, {i});
+        const QString tableName = Get(table, nameMember).toText();
+        if ((trimmed ? trimBlanks(tableName) : tableName) == name) {
+            return table;
+        }
+    }
+    return nullptr;
+}
+
+/// The property of the collection whose name equals `name` exactly, or null.
+ObjectPtr findProperty(const ObjectPtr& properties, const QString& name) {
+    const int32_t count = Get(properties, seid::TableProperties::Count).toLong();
+    for (int32_t c = 1; c <= count; ++c) {
+        ObjectPtr property = GetObject(properties, seid::TableProperties::Item, {c});
+        if (Get(property, seid::TableProperty::Name).toText() == name) {
+            return property;
+        }
+    }
+    return nullptr;
+}
+
 /// Releases both working references on every way out of an operation.
 struct ReleaseOnExit {
     ObjectPtr& a;
@@ -41,26 +69,13 @@ bool SEPropTablecls::ReadProp(const ObjectPtr& ActPart, const QString& sTableNam
         if (tableCount == 0) {
             return false;
         }
-        for (int32_t i = 1; i <= tableCount; ++i) {
-            objTableDef_ = GetObject(ActPart, seid::Document::PropertyTableDefinitions, {i});
-            if (trimBlanks(Get(objTableDef_, seid::PropertyTableDefinition::Name).toText()) ==
-                sTableName) {
-                break;
-            }
-            objTableDef_.reset();
-        }
+        objTableDef_ =
+            findTable(ActPart, tableCount, seid::PropertyTableDefinition::Name, true, sTableName);
         if (!objTableDef_) {
             return false;
         }
-        const ObjectPtr props = GetObject(objTableDef_, seid::PropertyTableDefinition::Properties);
-        const int32_t propCount = Get(props, seid::TableProperties::Count).toLong();
-        for (int32_t c = 1; c <= propCount; ++c) {
-            objTableProp_ = GetObject(props, seid::TableProperties::Item, {c});
-            if (Get(objTableProp_, seid::TableProperty::Name).toText() == sPropName) {
-                break;
-            }
-            objTableProp_.reset();
-        }
+        objTableProp_ = findProperty(
+            GetObject(objTableDef_, seid::PropertyTableDefinition::Properties), sPropName);
         if (!objTableProp_) {
             return false;
         }
@@ -87,28 +102,15 @@ bool SEPropTablecls::WriteProp(const ObjectPtr& ActPart, const QString& sTableNa
     try {
         const ObjectPtr tables = GetObject(ActPart, seid::Document::PropertyTableDefinitions);
         const int32_t tableCount = Get(tables, seid::PropertyTableDefinitions::Count).toLong();
-        for (int32_t i = 1; i <= tableCount; ++i) {
-            objTableDef_ = GetObject(ActPart, seid::Document::PropertyTableDefinitions, {i});
-            if (Get(objTableDef_, seid::PropertyTableDefinition::NameByName).toText() ==
-                sTableName) {
-                break;
-            }
-            objTableDef_.reset();
-        }
+        objTableDef_ = findTable(ActPart, tableCount, seid::PropertyTableDefinition::NameByName,
+                                 false, sTableName);
         if (!objTableDef_) {
             objTableDef_ = automation::AsObject(
                 automation::Call(tables, seid::PropertyTableDefinitions::Add, {sTableName}));
         }
 
         const ObjectPtr props = GetObject(objTableDef_, seid::PropertyTableDefinition::Properties);
-        const int32_t propCount = Get(props, seid::TableProperties::Count).toLong();
-        for (int32_t c = 1; c <= propCount; ++c) {
-            objTableProp_ = GetObject(props, seid::TableProperties::Item, {c});
-            if (Get(objTableProp_, seid::TableProperty::Name).toText() == sPropName) {
-                break;
-            }
-            objTableProp_.reset();
-        }
+        objTableProp_ = findProperty(props, sPropName);
         if (!objTableProp_) {
             std::vector<Variant> args{sPropName, Variant(PropType)};
             objTableProp_ = automation::AsObject(CallRef(props, seid::TableProperties::Add, args));

@@ -123,6 +123,78 @@ TEST_F(SEPhysPropclsTest, FailuresGiveFalseAndNothingElse) {
     EXPECT_TRUE(seams.messages.empty());
 }
 
+/// Records the slots each call receives and fills slot i with base + i, so
+/// that the next call shows which field came back from which place.
+class SlotRecorder : public automation::Object {
+public:
+    double base = 100.0;
+    std::vector<QString> members;
+    std::vector<std::vector<Variant>> received;
+    Variant Invoke(const automation::Member& member, automation::InvokeKind,
+                   std::vector<Variant>& args) override {
+        members.push_back(member.name);
+        received.push_back(args);
+        for (size_t i = 0; i < args.size(); ++i) {
+            args[i] = base + static_cast<double>(i);
+        }
+        base += 100.0;
+        return {};
+    }
+};
+
+std::vector<double> numbers(const std::vector<Variant>& slots) {
+    std::vector<double> result;
+    for (const Variant& slot : slots) {
+        result.push_back(slot.toDouble());
+    }
+    return result;
+}
+
+TEST_F(SEPhysPropclsTest, FieldsGoByReferenceInTheOrderOfEachMember) {
+    const auto recorder = std::make_shared<SlotRecorder>();
+    SEPhysPropcls phys;
+    phys.Density(7.5);
+
+    // Density, second input, A, B, Masse, six arrays, C, Status.
+    ASSERT_TRUE(phys.ComputePhysProp(recorder));
+    ASSERT_EQ(recorder->received.at(0).size(), 13u);
+    const std::vector<Variant>& first = recorder->received[0];
+    EXPECT_EQ(first[0], Variant(7.5));
+    for (size_t i : {1u, 2u, 3u, 4u, 11u}) {
+        EXPECT_EQ(first[i], Variant(0.0)) << "slot " << i + 1;
+    }
+    for (size_t i = 5; i <= 10; ++i) {
+        EXPECT_EQ(first[i], Variant(std::vector<Variant>{})) << "slot " << i + 1;
+    }
+    EXPECT_EQ(first[12], Variant(int32_t(0)));
+    EXPECT_DOUBLE_EQ(phys.Masse(), 104.0);
+    EXPECT_EQ(phys.Status(), 112);
+
+    // Status first, then Density, second input, A, B, Masse, arrays, C.
+    ASSERT_TRUE(phys.GetPhysProp(recorder));
+    EXPECT_EQ(
+        numbers(recorder->received.at(1)),
+        (std::vector<double>{112, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
+    EXPECT_DOUBLE_EQ(phys.Masse(), 205.0);
+    EXPECT_EQ(phys.Status(), 200);
+
+    // A, B, Masse and the six arrays.
+    ASSERT_TRUE(phys.GetUserPhysProp(recorder));
+    EXPECT_EQ(numbers(recorder->received.at(2)),
+              (std::vector<double>{203, 204, 205, 206, 207, 208, 209, 210, 211}));
+    EXPECT_DOUBLE_EQ(phys.Masse(), 302.0);
+
+    // What each call filled is what the next computation hands over.
+    ASSERT_TRUE(phys.ComputePhysProp(recorder));
+    EXPECT_EQ(
+        numbers(recorder->received.at(3)),
+        (std::vector<double>{201, 202, 300, 301, 302, 303, 304, 305, 306, 307, 308, 212, 200}));
+    EXPECT_EQ(recorder->members,
+              (std::vector<QString>{"ComputePhysicalProperties", "GetPhysicalProperties",
+                                    "GetUserPhysicalProperties", "ComputePhysicalProperties"}));
+    EXPECT_EQ(pumped, 4);
+}
+
 TEST_F(SEPhysPropclsTest, DefaultPumpRunsPendingEvents) {
     ASSERT_NE(QCoreApplication::instance(), nullptr);
     SEPhysPropcls::SetEventPump({});
