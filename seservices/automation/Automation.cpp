@@ -134,11 +134,16 @@ Variant EventSource::Invoke(const Member& member, InvokeKind, std::vector<Varian
 }
 
 Subscription EventSource::Subscribe(EventHandler handler) {
+    // A subscription finds its source again through a weak reference; a
+    // source held by no shared pointer could not be left, so it takes none.
+    const std::shared_ptr<Object> self = weak_from_this().lock();
+    if (!self) {
+        throw AutomationError(E_POINTER,
+                              QStringLiteral("Die Ereignisquelle wird von keinem Verweis gehalten"),
+                              QStringLiteral("EventSource"));
+    }
     const int id = nextId_++;
     entries_.push_back({id, std::make_shared<EventHandler>(std::move(handler))});
-    const std::shared_ptr<Object> self = weak_from_this().lock();
-    // A source not held by a shared pointer cannot hand out weak references;
-    // subscriptions to it are then released only by the source's end.
     return Subscription(std::static_pointer_cast<EventSource>(self), id);
 }
 

@@ -128,6 +128,8 @@ public:
     Variant Invoke(const Member& member, InvokeKind kind, std::vector<Variant>& args) override;
 
     /// Subscribes; the handler is called until the subscription is released.
+    /// Throws AutomationError (E_POINTER) for a source that no shared pointer
+    /// holds, as its subscriptions could not end before the source does.
     Subscription Subscribe(EventHandler handler);
     void Raise(const QString& eventName, std::vector<Variant> args = {});
     int SubscriberCount() const;

@@ -189,6 +189,22 @@ TEST(AutomationEvents, HandlerMayReleaseTheLastReferenceToItsSource) {
     EXPECT_TRUE(watch.expired());
 }
 
+TEST(AutomationEvents, SourceHeldByNoReferenceRefusesSubscriptions) {
+    // Its subscription could not be ended: the holder would get events after
+    // letting go.
+    EventSource source;
+    Received got;
+    try {
+        Subscription s = source.Subscribe(got.handler("s"));
+        FAIL() << "subscribed";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.Code(), E_POINTER);
+    }
+    source.Raise("E");
+    EXPECT_TRUE(got.events.empty());
+    EXPECT_EQ(source.SubscriberCount(), 0);
+}
+
 TEST(AutomationEvents, SubscribingToSomethingElseFails) {
     auto probe = std::make_shared<Probe>();
     try {
