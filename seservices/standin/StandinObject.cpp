@@ -85,8 +85,26 @@ const Variant& StandinObject::Arg(const Args& args, size_t index) const {
     return args[index];
 }
 
+namespace {
+
+/// Depth of direct calls under way: the calls a direct call makes inside the
+/// stand-in (an item taken through a collection-valued member) are direct too.
+int directCalls = 0;
+
+struct DirectScope {
+    DirectScope() { ++directCalls; }
+    ~DirectScope() { --directCalls; }
+    DirectScope(const DirectScope&) = delete;
+    DirectScope& operator=(const DirectScope&) = delete;
+};
+
+} // namespace
+
 Variant StandinObject::Invoke(const Member& member, InvokeKind kind, Args& args) {
     Entry& entry = require(member);
+    if (directCalls > 0) {
+        return run(entry, kind, args);
+    }
     if (kind == InvokeKind::PropertyPut) {
         ++entry.puts;
     } else {
@@ -101,6 +119,7 @@ Variant StandinObject::Invoke(const Member& member, InvokeKind kind, Args& args)
 }
 
 Variant StandinObject::InvokeDirect(const Member& member, InvokeKind kind, Args& args) {
+    const DirectScope direct;
     return run(require(member), kind, args);
 }
 

@@ -35,8 +35,9 @@ public:
     /// DISP_E_TYPEMISMATCH or DISP_E_OVERFLOW.
     Variant Invoke(const Member& member, InvokeKind kind, Args& args) override;
 
-    /// The same call without fault injection and without counting; for tests
-    /// and for resolving object paths.
+    /// The same call without fault injection and without counting, also for
+    /// the calls it makes inside the stand-in; for tests and for resolving
+    /// object paths.
     Variant InvokeDirect(const Member& member, InvokeKind kind, Args& args);
 
     /// The kind of object ("Variables", "PropertySet", ...); faults can be

@@ -116,6 +116,19 @@ TEST(StandinFaults, ByPathAndByKind) {
     EXPECT_EQ(codeOf([&] { Call(custom, seid::PropertySet::Name); }), S_OK);
 }
 
+TEST(StandinFaults, ResolvingAPathTakesNoFaultAndCountsNoCall) {
+    SessionScope session(kPart);
+    const DocumentPtr doc = session.document("Teil1.par");
+    // "Models(1)" takes the item through the collection's default member.
+    Faults::Arm(doc->Models(), seid::Default, {.code = E_ACCESSDENIED});
+    EXPECT_TRUE(Session::Resolve("doc:Teil1.par/Models(1)/Features(1)"));
+    EXPECT_EQ(Faults::Pending(), 1);
+    EXPECT_EQ(doc->Models()->CallCount(seid::Default), 0);
+    // The fault is left for the system's own call.
+    EXPECT_EQ(codeOf([&] { Get(doc, "Models", {1}); }), E_ACCESSDENIED);
+    EXPECT_EQ(doc->Models()->CallCount(seid::Default), 1);
+}
+
 TEST(StandinFaults, FaultsEndWithTheSession) {
     {
         SessionScope session(kPart);
