@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace engine {
 
 QString QuoteIdentifier(const QString& name) {
@@ -43,9 +45,30 @@ void TableLoader::check(int rc, const char* what) const {
     }
 }
 
-void TableLoader::beginTable(const QString& name, const std::vector<ColumnInfo>& columns) {
+QString TableLoader::storedSpelling(const QString& name) {
+    const bool ascii =
+        std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        return name;
+    }
+    const QString key = name.toCaseFolded();
+    const auto it = spellings_.constFind(key);
+    if (it != spellings_.constEnd()) {
+        return *it;
+    }
+    spellings_.insert(key, name);
+    return name;
+}
+
+void TableLoader::beginTable(const QString& tableName,
+                             const std::vector<ColumnInfo>& tableColumns) {
     if (open_) {
         endTable();
+    }
+    const QString name = storedSpelling(tableName);
+    std::vector<ColumnInfo> columns = tableColumns;
+    for (ColumnInfo& column : columns) {
+        column.name = storedSpelling(column.name);
     }
     for (const TableInfo& table : tables_) {
         if (table.name.toCaseFolded() == name.toCaseFolded()) {
@@ -83,8 +106,10 @@ void TableLoader::beginTable(const QString& name, const std::vector<ColumnInfo>&
         if (*declared != '\0') {
             create += QLatin1Char(' ') + QLatin1String(declared);
         }
+        // A column without a type may hold text too (only an SQLite file
+        // has such columns); its text compares as Jet's does.
         if (columns[i].type == ColumnType::Text || columns[i].type == ColumnType::Memo ||
-            columns[i].type == ColumnType::Guid) {
+            columns[i].type == ColumnType::Guid || columns[i].type == ColumnType::Any) {
             create += QStringLiteral(" COLLATE ") + QLatin1String(JetText::CollationName);
         }
         insert += QLatin1Char('?');

@@ -1,8 +1,14 @@
 // TableLoader: fills the engine's in-memory SQLite database with the tables of
 // a catalogue file. The file readers (Jet through libmdb, SQLite files) hand it
 // one table at a time and one row at a time; it creates each table with the
-// Jet column types (text columns with the JETTEXT collation) and inserts the
-// rows in one transaction.
+// Jet column types (text columns, and columns without a type, with the
+// JETTEXT collation) and inserts the rows in one transaction.
+//
+// SQLite matches table and column names without regard to case for ASCII
+// letters only. So that "SCHLÜSSEL" finds a column stored as "Schlüssel" in
+// every table, a name with letters beyond ASCII is stored in the spelling it
+// was first loaded with, whatever table it comes from; JetSql then needs only
+// one spelling per name.
 //
 // Values are given in the engine's storage form (see ColumnType.h): integers,
 // doubles (dates as day counts), UTF-8 text, blobs. Failures throw
@@ -11,6 +17,7 @@
 
 #include "catalogue/engine/ColumnType.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -42,7 +49,9 @@ public:
     TableLoader& operator=(const TableLoader&) = delete;
 
     /// Creates the table. Column names must be unique within it (letter case
-    /// free); a table whose name is taken already is refused.
+    /// free); a table whose name is taken already is refused. A name with
+    /// letters beyond ASCII that was loaded before in another spelling is
+    /// stored in that first spelling.
     void beginTable(const QString& name, const std::vector<ColumnInfo>& columns);
 
     // Values of the current row by column position from 0; every column must
@@ -66,10 +75,12 @@ public:
 private:
     [[noreturn]] void fail(const QString& what) const;
     void check(int rc, const char* what) const;
+    QString storedSpelling(const QString& name);
 
     sqlite3* db_;
     sqlite3_stmt* insert_ = nullptr;
     std::vector<TableInfo> tables_;
+    QHash<QString, QString> spellings_; // case-folded name -> first spelling
     bool open_ = false;
     bool finished_ = false;
 };

@@ -1,0 +1,91 @@
+// The engine's database on small SQLite catalogues written for the case: a
+// name spelled differently in two tables, and columns without a type.
+#include "catalogue/engine/Database.h"
+
+#include "app/Errors.h"
+#include "tests/catalogue/engine/KatalogFixture.h"
+
+#include <gtest/gtest.h>
+
+using engine::Database;
+
+namespace {
+
+/// A catalogue file made from `sql` in `dir`; empty with a test failure when
+/// the SQL does not run.
+QString makeCatalogue(const QTemporaryDir& dir, const char* sql) {
+    const QString path = dir.filePath(QStringLiteral("katalog.sqlite"));
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message != nullptr ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return rc == SQLITE_OK ? path : QString();
+}
+
+/// Column 0 of every row, as text.
+QStringList firstColumn(const Database& db, const QString& sql) {
+    QStringList values;
+    for (const auto& row : db.Query(sql).rows) {
+        values << row.at(0).toText();
+    }
+    return values;
+}
+
+TEST(Database, NameSpelledDifferentlyInTwoTablesMatchesInEveryTable) {
+    QTemporaryDir dir;
+    const QString path = makeCatalogue(
+        dir, "CREATE TABLE STELVARN_EINSTELLUNGEN (\"SCHLÜSSEL\" TEXT, AWCount SMALLINT);"
+             "CREATE TABLE STELVARN (ID INTEGER, \"Schlüssel\" TEXT, \"Blechstärke\" DOUBLE);"
+             "CREATE TABLE BIEGEWERTE (BlechID INTEGER, \"BLECHSTÄRKE\" DOUBLE);"
+             "INSERT INTO STELVARN_EINSTELLUNGEN VALUES ('ROHR', 3);"
+             "INSERT INTO STELVARN VALUES (101, 'ROHR', 1.5), (201, 'FLACH', 2);"
+             "INSERT INTO BIEGEWERTE VALUES (12, 1.5);");
+    ASSERT_FALSE(path.isEmpty());
+    const auto db = Database::Open(path, std::nullopt);
+    for (const char* key : {"SCHLÜSSEL", "Schlüssel", "schlüssel"}) {
+        EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT AWCount FROM STELVARN_EINSTELLUNGEN "
+                                                  "WHERE %1 = 'ROHR'")
+                                       .arg(QString::fromUtf8(key))),
+                  QStringList{QStringLiteral("3")})
+            << key;
+        EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT ID FROM STELVARN WHERE ((ID = 101 ) AND "
+                                                  "( %1 = 'rohr'))")
+                                       .arg(QString::fromUtf8(key))),
+                  QStringList{QStringLiteral("101")})
+            << key;
+    }
+    EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT BlechID FROM BIEGEWERTE WHERE "
+                                              "[Blechstärke] = 1.5")),
+              QStringList{QStringLiteral("12")});
+    EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT ID FROM STELVARN WHERE BLECHSTÄRKE = 2")),
+              QStringList{QStringLiteral("201")});
+    // Both tables answer to one spelling, the one loaded first.
+    EXPECT_EQ(db->findTable(QStringLiteral("Stelvarn"))->columns.at(1).name,
+              QStringLiteral("SCHLÜSSEL"));
+}
+
+TEST(Database, ColumnsWithoutTypeCompareTextAsJet) {
+    QTemporaryDir dir;
+    const QString path =
+        makeCatalogue(dir, "CREATE TABLE EINSTELLUNGEN (MAKRO, BEZEICHNUNG, Wert_Ganzzahl);"
+                           "INSERT INTO EINSTELLUNGEN VALUES ('Stelvarn', 'Blechstärke', 2),"
+                           "('Stelvarn', 'Abmass', NULL), ('Anderes', 'BLECHSTÄRKE', 9);");
+    ASSERT_FALSE(path.isEmpty());
+    const auto db = Database::Open(path, std::nullopt);
+    EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT Wert_Ganzzahl FROM EINSTELLUNGEN WHERE "
+                                              "MAKRO = 'STELVARN' AND BEZEICHNUNG = "
+                                              "'BLECHSTÄRKE'")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT DISTINCT BEZEICHNUNG FROM EINSTELLUNGEN "
+                                              "WHERE BEZEICHNUNG IN ('blechstärke')")),
+              QStringList{QStringLiteral("Blechstärke")});
+    // Numbers in such a column still compare as numbers.
+    EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT MAKRO FROM EINSTELLUNGEN WHERE "
+                                              "Wert_Ganzzahl = 9")),
+              QStringList{QStringLiteral("Anderes")});
+}
+
+} // namespace
