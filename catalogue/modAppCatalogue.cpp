@@ -96,14 +96,17 @@ bool LoadTypeDefinitionRun(bool mayRetry) {
             return false;
         }
         while (!DbRecordset->Eof()) {
-            const QString name = Value(QStringLiteral("Bezeichnung")).toText();
             if (!IsTrue(Value(QStringLiteral("Text"))) && !IsTrue(Value(QStringLiteral("Zahl"))) &&
                 !IsTrue(Value(QStringLiteral("Boolean"))) &&
                 !IsTrue(Value(QStringLiteral("Datum")))) {
-                LastMessage = QStringLiteral("Datentyp für ") + name +
+                // The data type is the finding; a missing name leaves a gap.
+                const Variant unnamed = Value(QStringLiteral("Bezeichnung"));
+                LastMessage = QStringLiteral("Datentyp für ") +
+                              (unnamed.isNull() ? QString() : unnamed.toText()) +
                               QStringLiteral(" in SolidEdge_Eigenschaften festlegen");
                 return false;
             }
+            const QString name = Value(QStringLiteral("Bezeichnung")).toText();
             PropertyDefinitions->Add(name, Value(QStringLiteral("SetName")).toText(),
                                      Value(QStringLiteral("PropKey")).toText(), true, false, false,
                                      0, nullptr, name);

@@ -271,6 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "UPDATE SOLIDEDGE_EIGENSCHAFTEN SET Text = NULL, Zahl = 0, \"Boolean\" = NULL, "
                    "Datum = 0 WHERE Bezeichnung = 'Halbzeug';",
                    false, "Datentyp für Halbzeug in SolidEdge_Eigenschaften festlegen", 2},
+        BrokenCase{"DefinitionWithoutNameOrDataType",
+                   "UPDATE SOLIDEDGE_EIGENSCHAFTEN SET Bezeichnung = NULL, Text = 0 WHERE "
+                   "Bezeichnung = 'Norm';",
+                   false, "Datentyp für  in SolidEdge_Eigenschaften festlegen", 1},
         BrokenCase{
             "DuplicateDefinition",
             "INSERT INTO SOLIDEDGE_EIGENSCHAFTEN VALUES (1, 'NORM', 'Custom', 'N2', 1, 0, 0, "
