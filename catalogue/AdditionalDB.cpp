@@ -112,9 +112,10 @@ QString LevelCondition(const QString& column, const QString& value) {
     if (!UserLocale::ParseDouble(value, number)) {
         throw ConversionError(ConversionError::TypeMismatch);
     }
-    // Round trip through the user's format, then the decimal point SQL needs.
+    // Round trip through the user's format, then the decimal point SQL needs
+    // (whatever separator the locale has: a comma, a point or another sign).
     QString text = UserLocale::FormatDouble(number);
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    text.replace(UserLocale::DecimalSeparator(), QStringLiteral("."));
     return column + QStringLiteral(" = ") + text;
 }
 

@@ -3,6 +3,7 @@
 #include "catalogue/AdditionalDB.h"
 #include "app/Additional.h"
 #include "app/Errors.h"
+#include "app/UserLocale.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,12 @@ TEST(LevelConditionTest, NumericLevelsUseADecimalPointInEveryLocale) {
                  ConversionError);
     EXPECT_THROW(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("1 OR 1=1")),
                  ConversionError);
+
+    // A locale whose decimal sign is neither comma nor point.
+    testsupport::LocaleScope arabic(QStringLiteral("ar_EG"));
+    ASSERT_EQ(UserLocale::DecimalSeparator(), QStringLiteral("\u066B"));
+    EXPECT_EQ(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("12\u066B5")),
+              QStringLiteral("Z2 = 12.5"));
 }
 
 TEST(LevelConditionTest, TextLevelsAreQuotedLiterals) {
