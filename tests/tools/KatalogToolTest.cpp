@@ -57,6 +57,10 @@ struct BrokenCase {
     const char* finding;
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class KatalogCheckBroken : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(KatalogCheckBroken, ReportsTheFault) {
@@ -131,6 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SortNotAName",
                    "UPDATE STELVARN_EINSTELLUNGEN SET SORT = 'DIM1 DESC' WHERE SCHLÜSSEL = 'ROHR'",
                    "STELVARN_EINSTELLUNGEN, Schlüssel ROHR, Spalte SORT: SORT enthält 'DIM1 DESC'; "
+                   "erlaubt sind nur Spaltennamen von STELVARN, durch Kommas getrennt."},
+        BrokenCase{"SortColumnTheProgramRefuses",
+                   "ALTER TABLE STELVARN ADD COLUMN \"Qualité\" TEXT; UPDATE "
+                   "STELVARN_EINSTELLUNGEN SET SORT = 'DIM1,\tQualité' WHERE SCHLÜSSEL = 'ROHR'",
+                   "STELVARN_EINSTELLUNGEN, Schlüssel ROHR, Spalte SORT: SORT enthält 'Qualité'; "
                    "erlaubt sind nur Spaltennamen von STELVARN, durch Kommas getrennt."},
         BrokenCase{"PropertyWithoutType",
                    "UPDATE SOLIDEDGE_EIGENSCHAFTEN SET Text = 0 WHERE Bezeichnung = 'Norm'",
@@ -229,6 +238,24 @@ TEST(KatalogSettingsFile, SettingsTableNamedByInfoMustBeThereAndPlain) {
                     .contains(QStringLiteral(
                         "EINSTELLUNGEN; DROP TABLE x: Der Name der Einstellungstabelle ist kein "
                         "einfacher Tabellenname; das Programm fragt sie nicht ab.")));
+}
+
+TEST(KatalogSettingsFile, SettingsTableTheProgramRefusesIsReportedEvenWhenItExists) {
+    QTemporaryDir dir;
+    REQUIRE_KATALOG_SQLITE(file, dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE EINSTELLUNGEN RENAME TO \"Réglages\"", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const ToolRun r =
+        run({QStringLiteral("check"), file, QStringLiteral("--info"), QStringLiteral("Réglages")});
+    EXPECT_EQ(r.status, katalog::ExitFindings);
+    EXPECT_TRUE(lines(r.out).contains(
+        QStringLiteral("Réglages: Der Name der Einstellungstabelle ist kein einfacher "
+                       "Tabellenname; das Programm fragt sie nicht ab.")))
+        << r.out.toStdString();
 }
 
 TEST(KatalogSettingsFile, MissingSettingsAreReportedWithTheProgramsMessages) {

@@ -1,9 +1,9 @@
 #include "tools/katalog/KatalogCheck.h"
 
 #include "app/Errors.h"
+#include "catalogue/AdditionalDB.h"
 #include "catalogue/engine/Database.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -25,11 +25,6 @@ QString Finding::line() const {
         text += QStringLiteral(", Spalte ") + column;
     }
     return text + QStringLiteral(": ") + this->text;
-}
-
-bool IsPlainName(const QString& name) {
-    static const QRegularExpression plain(QStringLiteral(R"(^[\p{L}\p{N}_]+$)"));
-    return plain.match(name).hasMatch();
 }
 
 namespace {
@@ -73,12 +68,6 @@ bool fits(ColumnType type, Kind kind) {
         return type == ColumnType::Boolean || engine::IsNumeric(type);
     }
     return false;
-}
-
-QString literal(const QString& text) {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
 QString valueText(const Variant& v) {
@@ -311,9 +300,9 @@ private:
             }
         }
 
-        const auto records =
-            query(ItemsTable, QStringLiteral("SELECT * FROM ") + quoted(ItemsTable) +
-                                  QStringLiteral(" WHERE SCHLÜSSEL = ") + literal(key));
+        const auto records = query(
+            ItemsTable, QStringLiteral("SELECT * FROM ") + quoted(ItemsTable) +
+                            QStringLiteral(" WHERE SCHLÜSSEL = ") + AdditionalDB::SqlString(key));
         if (!records) {
             return;
         }
@@ -469,9 +458,12 @@ private:
             return;
         }
         const QString text = sort.toText();
+        // The program's own rule decides: a name it would refuse is a finding
+        // even when STELVARN has such a column. No ASC or DESC, since the
+        // names go into the select list of the last level too.
         for (const QString& part : text.split(QLatin1Char(','))) {
             const QString name = part.trimmed();
-            if (!IsPlainName(name)) {
+            if (!AdditionalDB::IsPlainNameList(part, false)) {
                 add(TypesTable, row, QStringLiteral("SORT"),
                     QStringLiteral("SORT enthält '%1'; erlaubt sind nur Spaltennamen von STELVARN, "
                                    "durch Kommas getrennt.")
@@ -572,7 +564,7 @@ private:
 
     QString findSettingsTable(const QString& given) {
         if (!given.isEmpty()) {
-            if (!IsPlainName(given)) {
+            if (!AdditionalDB::IsPlainName(given)) {
                 add(given, QString(), QString(),
                     QStringLiteral("Der Name der Einstellungstabelle ist kein einfacher "
                                    "Tabellenname; das Programm fragt sie nicht ab."));
@@ -617,8 +609,10 @@ private:
         }
         const auto setting = [&](const QString& setting) {
             return query(name, QStringLiteral("SELECT * FROM ") + engine::QuoteIdentifier(name) +
-                                   QStringLiteral(" WHERE MAKRO LIKE ") + literal(ProgramTitle) +
-                                   QStringLiteral(" AND BEZEICHNUNG LIKE ") + literal(setting));
+                                   QStringLiteral(" WHERE MAKRO LIKE ") +
+                                   AdditionalDB::SqlString(ProgramTitle) +
+                                   QStringLiteral(" AND BEZEICHNUNG LIKE ") +
+                                   AdditionalDB::SqlString(setting));
         };
         const auto length = setting(QStringLiteral("Abmass"));
         if (length) {

@@ -38,8 +38,4 @@ struct Finding {
 /// settings columns MAKRO and BEZEICHNUNG.
 std::vector<Finding> CheckCatalogue(const engine::Database& db, const QString& settingsTable);
 
-/// True for a plain table or column name: letters (umlauts included), digits
-/// and underscores.
-bool IsPlainName(const QString& name);
-
 } // namespace katalog
