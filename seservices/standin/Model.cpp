@@ -415,15 +415,7 @@ Variant Model::computePhysicalProperties(Args& args) {
     accuracy_ = accuracy;
     computed_ = true;
     // Fields 3 to 13: volume, area, mass, six arrays, accuracy achieved, status.
-    args[2] = volume_;
-    args[3] = area_;
-    args[4] = Mass();
-    args[5] = doubles(centerOfGravity_);
-    args[6] = doubles(centerOfGravity_);
-    args[7] = doubles(std::vector<double>(6, 0.0));
-    args[8] = doubles(std::vector<double>(3, 0.0));
-    args[9] = doubles(std::vector<double>(9, 0.0));
-    args[10] = doubles(std::vector<double>(3, 0.0));
+    fillResults(args, 2);
     args[11] = accuracy_;
     args[12] = int32_t(0);
     return Variant();
@@ -438,15 +430,7 @@ Variant Model::getPhysicalProperties(Args& args) {
     args[0] = int32_t(computed_ ? 0 : 1);
     args[1] = density_;
     args[2] = accuracy_;
-    args[3] = volume_;
-    args[4] = area_;
-    args[5] = Mass();
-    args[6] = doubles(centerOfGravity_);
-    args[7] = doubles(centerOfGravity_);
-    args[8] = doubles(std::vector<double>(6, 0.0));
-    args[9] = doubles(std::vector<double>(3, 0.0));
-    args[10] = doubles(std::vector<double>(9, 0.0));
-    args[11] = doubles(std::vector<double>(3, 0.0));
+    fillResults(args, 3);
     args[12] = accuracy_;
     return Variant();
 }
@@ -456,15 +440,20 @@ void Model::FillUserPhysicalProperties(Args& args) const {
         Fail(automation::DISP_E_BADPARAMCOUNT,
              QStringLiteral("GetUserPhysicalProperties erwartet 9 Argumente"));
     }
-    args[0] = volume_;
-    args[1] = area_;
-    args[2] = Mass();
-    args[3] = doubles(centerOfGravity_);
-    args[4] = doubles(centerOfGravity_);
-    args[5] = doubles(std::vector<double>(6, 0.0));
-    args[6] = doubles(std::vector<double>(3, 0.0));
-    args[7] = doubles(std::vector<double>(9, 0.0));
-    args[8] = doubles(std::vector<double>(3, 0.0));
+    fillResults(args, 0);
+}
+
+void Model::fillResults(Args& args, size_t first) const {
+    args[first] = volume_;
+    args[first + 1] = area_;
+    args[first + 2] = Mass();
+    // Centre of gravity and of volume, then the moment arrays.
+    args[first + 3] = doubles(centerOfGravity_);
+    args[first + 4] = doubles(centerOfGravity_);
+    args[first + 5] = doubles(std::vector<double>(6, 0.0));
+    args[first + 6] = doubles(std::vector<double>(3, 0.0));
+    args[first + 7] = doubles(std::vector<double>(9, 0.0));
+    args[first + 8] = doubles(std::vector<double>(3, 0.0));
 }
 
 std::shared_ptr<Model> Model::FromJson(const JsonNode& node) {

@@ -190,6 +190,9 @@ public:
 private:
     Variant computePhysicalProperties(Args& args);
     Variant getPhysicalProperties(Args& args);
+    /// Writes volume, area, mass and the six result arrays into the nine
+    /// slots from `first` on.
+    void fillResults(Args& args, size_t first) const;
 
     QString name_;
     std::shared_ptr<Collection<Feature>> features_;

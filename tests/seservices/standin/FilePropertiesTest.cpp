@@ -5,6 +5,7 @@
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/Session.h"
 #include "seservices/standin/SessionJson.h"
+#include "tests/seservices/standin/StandinTestHelpers.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -14,6 +15,7 @@
 
 using namespace automation;
 using namespace standin;
+using standintest::codeOf;
 
 namespace {
 
@@ -38,15 +40,6 @@ protected:
         Call(component, seid::FileProperties::Open, {path});
     }
 };
-
-int32_t codeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const AutomationError& e) {
-        return e.Code();
-    }
-    return S_OK;
-}
 
 TEST_F(StandinFileProperties, ReadsSetsAndPropertiesFromZero) {
     EXPECT_EQ(Get(component, seid::FileProperties::Count).toLong(), 2);

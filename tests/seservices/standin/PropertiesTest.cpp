@@ -2,6 +2,7 @@
 // through the automation layer as the document services reach them.
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/Session.h"
+#include "tests/seservices/standin/StandinTestHelpers.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 
 using namespace automation;
 using namespace standin;
+using standintest::codeOf;
 
 namespace {
 
@@ -29,15 +31,6 @@ const QByteArray kPart = R"({
       {"name": "Blechwerte ", "properties": [{"name": "ID", "type": 2, "value": "403"}]}]
   }]
 })";
-
-int32_t codeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const AutomationError& e) {
-        return e.Code();
-    }
-    return S_OK;
-}
 
 class StandinProperties : public ::testing::Test {
 protected:

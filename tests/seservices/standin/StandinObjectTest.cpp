@@ -4,11 +4,13 @@
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/Faults.h"
 #include "seservices/standin/Session.h"
+#include "tests/seservices/standin/StandinTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 using namespace automation;
 using namespace standin;
+using standintest::codeOf;
 
 namespace {
 
@@ -21,15 +23,6 @@ const QByteArray kPart = R"({
     "models": [{"volume": 0.001, "features": [{"name": "Rohr"}]}]
   }]
 })";
-
-int32_t codeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const AutomationError& e) {
-        return e.Code();
-    }
-    return S_OK;
-}
 
 TEST(StandinSession, RegistersTheApplicationUntilStopped) {
     {
