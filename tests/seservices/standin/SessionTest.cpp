@@ -128,6 +128,9 @@ void changeThroughAutomation(const ApplicationPtr& app, const QString& bitmap) {
     std::vector<Variant> picture{bitmap};
     CallRef(button, seid::Button::LoadPicture, picture);
 
+    // The batch flag left on.
+    Put(app, seid::Application::DelayCompute, true);
+
     // Another selection.
     std::dynamic_pointer_cast<Document>(assembly)->Select(
         {std::dynamic_pointer_cast<Document>(assembly)->ReferenceTo("Blech.psm:1")});
@@ -173,6 +176,35 @@ TEST(StandinSessionFile, RoundTripKeepsEveryChange) {
         Get(GetObject(GetObject(bar, seid::CommandBar::Controls), 0, {1}), seid::Button::MacroText)
             .toText(),
         "C:\\Tools\\Stelvarn");
+
+    // Every other change came back too, not only into the same text.
+    EXPECT_EQ(Get(GetObject(custom, 0, {"GEW"}), seid::Property::Value), Variant(1.994));
+    EXPECT_EQ(Get(GetObject(variables, 0, {"Länge"}), seid::Dimension::Marker).toText(), "");
+    const auto feature =
+        std::dynamic_pointer_cast<Feature>(Session::Resolve("doc:Rohr.par/Models(1)/Features(1)"));
+    ASSERT_TRUE(feature);
+    const ProfilePtr profile = feature->Profiles().at(0);
+    const Element2dPtr element = profile->Elements()->items.at(0);
+    EXPECT_DOUBLE_EQ(element->X(), -0.02);
+    EXPECT_DOUBLE_EQ(element->Y(), -0.05);
+    EXPECT_DOUBLE_EQ(element->Length(), 0.1);
+    EXPECT_EQ(profile->Completions(), 1);
+    ASSERT_EQ(profile->Relations()->items.size(), 1u);
+    EXPECT_EQ(profile->Relations()->items[0]->Element(), element);
+    EXPECT_EQ(model->Recomputes(), 1);
+    const auto sheet = again->FindDocument("Blech.psm");
+    EXPECT_EQ(sheet->PropertyTables()->items.at(0)->Properties()->items.at(0)->Value(),
+              Variant("405"));
+    const auto added = again->FindDocument("Rohr.par")->PropertyTables()->Find("Neu");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->Properties()->Find("Wert")->Type(), 1);
+    EXPECT_EQ(added->Properties()->Find("Wert")->Value(), Variant(2.5));
+    const auto button = std::dynamic_pointer_cast<CommandBar>(bar)->ControlList()->items.at(0);
+    EXPECT_EQ(button->Type(), 2);
+    EXPECT_TRUE(button->Switch1());
+    EXPECT_FALSE(button->Switch2());
+    EXPECT_EQ(button->Picture(), seams.file("Stelvarn.bmp"));
+    EXPECT_TRUE(again->DelayCompute());
     Session::Stop();
 }
 
