@@ -99,7 +99,7 @@ void Recordset::Open(const QString& sql, Connection& connection, int cursorType,
     position_ = 0;
     try {
         applySort();
-    } catch (...) {
+    } catch (const std::exception&) {
         names_.clear();
         rows_.clear();
         throw;
