@@ -141,9 +141,12 @@ QString SEPhysPropcls::FormatPhysValue(double x) {
     } else if (x < 100) {
         decimals = 1;
     }
-    // Halves round away from zero, as the platform's number formatting does.
+    // Halves round away from zero, as the platform's number formatting does,
+    // and it rounds the value as its 15 significant digits show it: 1.005 is
+    // a half there, though its binary value lies just below.
     const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(x * scale) / scale;
+    const double shown = QString::number(x * scale, 'g', 15).toDouble();
+    const double rounded = std::round(shown) / scale;
     // From 100 on the value has at least the three integer digits of "000".
     QString text = QString::number(rounded, 'f', decimals);
     text.replace(QLatin1Char('.'), UserLocale::DecimalSeparator());

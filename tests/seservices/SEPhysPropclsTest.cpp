@@ -231,6 +231,10 @@ INSTANTIATE_TEST_SUITE_P(Values, SEPhysPropclsFormat,
                                            FormatCase{"Negative", "de_DE", -2.0, "-2,000"},
                                            FormatCase{"Zero", "de_DE", 0.0, "0,000"},
                                            FormatCase{"HalfRoundsUp", "de_DE", 2.125, "2,13"},
+                                           // Halves in decimal, just below in binary.
+                                           FormatCase{"DecimalHalf", "de_DE", 1.005, "1,01"},
+                                           FormatCase{"DecimalHalfToOne", "de_DE", 0.9995, "1,000"},
+                                           FormatCase{"NegativeHalf", "de_DE", -0.0015, "-0,002"},
                                            FormatCase{"JustBelowTen", "de_DE", 9.999, "10,00"},
                                            FormatCase{"EnglishSeparator", "en_US", 0.5, "0.500"}),
                          [](const auto& info) { return std::string(info.param.label); });
