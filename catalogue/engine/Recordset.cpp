@@ -86,6 +86,7 @@ void Recordset::Open(const QString& sql, Connection& connection, int cursorType,
             QStringLiteral("Der Vorgang ist für ein geöffnetes Objekt nicht zulässig."),
             ObjectOpenNumber);
     }
+    source_ = sql;
     const std::shared_ptr<Database> db = connection.database();
     if (!db) {
         throw recordsetError(QStringLiteral("Die Verbindung kann nicht für diesen Vorgang "

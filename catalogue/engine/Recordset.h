@@ -50,6 +50,10 @@ public:
     void setCursorLocation(int location);
     int CursorLocation() const { return cursorLocation_; }
 
+    /// The SQL text of the last Open, also after Close and when it failed;
+    /// empty before the first Open.
+    QString Source() const { return source_; }
+
     /// Runs one SQL statement. Throws DatabaseError when the engine rejects
     /// it, when the connection is closed, or when the recordset is open.
     void Open(const QString& sql, Connection& connection, int cursorType = adOpenForwardOnly,
@@ -74,6 +78,7 @@ private:
     void applySort();
 
     int state_ = 0;
+    QString source_;
     QString sort_;
     int cursorLocation_ = adUseServer;
     QStringList names_;

@@ -80,6 +80,12 @@ TEST_P(LoadChosenItemTest, NumericLevelsSelectInEitherLocale) {
             {QStringLiteral("DIN EN 10058"), QStringLiteral("S235JR"), QStringLiteral("40")}, true,
             QString::fromLatin1(thickness));
         ASSERT_TRUE(modApp::LoadChosenItem(controls)) << locale;
+        // Each level's condition goes in front of the earlier ones.
+        EXPECT_EQ(modApp::DbRecordset->Source(),
+                  QStringLiteral("SELECT * FROM STELVARN     Where (Z4 = 12.5) AND ( (Z3 = 40) AND "
+                                 "( (T2 = 'S235JR') AND ( (T1 = 'DIN EN 10058') AND ( SCHLÜSSEL "
+                                 "= 'FLACH'))))"))
+            << locale;
         EXPECT_EQ(modApp::ChosenItemId, 205) << locale;
         EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Chosen, 12.5) << locale;
     }

@@ -72,6 +72,9 @@ TEST_P(LoadTypeDefinitionTest, NewPartShowsTheDefaultRecord) {
     ExpectLevel(2, "Werkstoff", "T2", QStringLiteral("P235TR1"));
     ExpectLevel(3, "Abmessung", "T3", QStringLiteral("33,7 x 2,6"));
     EXPECT_TRUE(modApp::ItemReleased);
+    EXPECT_EQ(
+        modApp::DbRecordset->Source(),
+        QStringLiteral("SELECT * FROM STELVARN WHERE ((ID = 101 ) AND ( SCHLÜSSEL = 'ROHR'))"));
     EXPECT_EQ(modApp::BendTable, nullptr);
     EXPECT_TRUE(seams.messages.empty());
 
@@ -120,6 +123,9 @@ TEST_P(LoadTypeDefinitionTest, OnlyCapitalLIsReleased) {
 TEST_P(LoadTypeDefinitionTest, TypeKeyIsALiteral) {
     Part(QStringLiteral("x' OR SCHLÜSSEL = 'ROHR"), 0, false);
     EXPECT_FALSE(modApp::LoadTypeDefinition());
+    EXPECT_EQ(modApp::DbRecordset->Source(),
+              QStringLiteral("SELECT * FROM STELVARN_EINSTELLUNGEN WHERE SCHLÜSSEL = 'x'' OR "
+                             "SCHLÜSSEL = ''ROHR'"));
     EXPECT_EQ(modApp::LastMessage, QStringLiteral("Tabelle Stelvarn_Einstellungen überprüfen"));
 }
 
@@ -196,6 +202,7 @@ TEST_P(LoadTypeDefinitionTest, SheetMetalLoadsTheBendValuesAndLeavesTheDimension
     ASSERT_NE(bends, nullptr);
     ASSERT_EQ(bends->Count(), 8);
     EXPECT_EQ(bends->ExistID(), 12);
+    EXPECT_EQ(modApp::DbRecordset->Source(), QStringLiteral("SELECT * FROM BIEGEWERTE"));
     const auto eng = bends->Item(QStringLiteral("12"));
     EXPECT_EQ(eng, bends->Item(Variant(int32_t{4})));
     EXPECT_EQ(eng->ID, 12);
@@ -250,6 +257,10 @@ TEST_P(LoadTypeDefinitionBrokenTest, FailsWithItsMessage) {
     (c.sheetMetal ? modApp::IsSheetMetalMode : modApp::IsPartMode) = true;
     EXPECT_FALSE(modApp::LoadTypeDefinition());
     EXPECT_EQ(modApp::LastMessage, QString::fromUtf8(c.message));
+    if (c.definitionsKept == 0) {
+        EXPECT_EQ(modApp::DbRecordset->Source(),
+                  QStringLiteral("SELECT * FROM SOLIDEDGE_EIGENSCHAFTEN WHERE STELVARN = TRUE"));
+    }
     EXPECT_TRUE(seams.messages.empty());
     if (c.definitionsKept < 0) {
         EXPECT_EQ(modApp::PropertyDefinitions, nullptr);

@@ -20,6 +20,9 @@ TEST_P(LookupSettingTest, ReadsTheKindsColumnOfThisProgramsRow) {
     ASSERT_TRUE(modApp::LookupSetting(QStringLiteral("Abmass"), modApp::SettingText));
     // Zeichnungskopf has a row of the same name with "L".
     EXPECT_EQ(modApp::LookupValue, Variant(QStringLiteral("Länge")));
+    EXPECT_EQ(modApp::DbRecordset->Source(),
+              QStringLiteral("SELECT Wert_Text FROM EINSTELLUNGEN  Where (BEZEICHNUNG LIKE "
+                             "'Abmass') AND ( MAKRO LIKE 'Stelvarn')"));
     ExpectClosed();
 
     ASSERT_TRUE(modApp::LookupSetting(QStringLiteral("BLECHSTÄRKE"), modApp::SettingInteger));
@@ -46,6 +49,9 @@ TEST_P(LookupSettingTest, FailuresLeaveTheValueAndCloseTheRecordset) {
     // Quotes in the name are part of the literal, not of the query.
     EXPECT_FALSE(modApp::LookupSetting(QStringLiteral("x' OR BEZEICHNUNG LIKE 'Abmass"),
                                        modApp::SettingText));
+    EXPECT_EQ(modApp::DbRecordset->Source(),
+              QStringLiteral("SELECT Wert_Text FROM EINSTELLUNGEN  Where (BEZEICHNUNG LIKE 'x'' "
+                             "OR BEZEICHNUNG LIKE ''Abmass') AND ( MAKRO LIKE 'Stelvarn')"));
     modApp::SettingsTable = QStringLiteral("FEHLT");
     EXPECT_FALSE(modApp::LookupSetting(QStringLiteral("Abmass"), modApp::SettingText));
     EXPECT_EQ(modApp::LookupValue, Variant(QStringLiteral("alt")));

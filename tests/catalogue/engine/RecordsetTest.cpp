@@ -189,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordsetJetRules,
 TEST_P(RecordsetForms, WalksRowsWithBofAndEof) {
     Recordset rs;
     EXPECT_EQ(rs.State(), engine::adStateClosed);
-    rs.Open(QStringLiteral("SELECT ID FROM STELVARN WHERE SCHLÜSSEL = 'SONDER'"), connection_);
+    EXPECT_TRUE(rs.Source().isEmpty());
+    const QString sql = QStringLiteral("SELECT ID FROM STELVARN WHERE SCHLÜSSEL = 'SONDER'");
+    rs.Open(sql, connection_);
     EXPECT_EQ(rs.State(), engine::adStateOpen);
     EXPECT_FALSE(rs.Bof());
     EXPECT_FALSE(rs.Eof());
@@ -205,6 +207,7 @@ TEST_P(RecordsetForms, WalksRowsWithBofAndEof) {
     EXPECT_EQ(rs.FieldNames(), QStringList{QStringLiteral("ID")});
     rs.Close();
     EXPECT_EQ(rs.State(), engine::adStateClosed);
+    EXPECT_EQ(rs.Source(), sql);
     rs.Close(); // closing twice is harmless
 }
 
