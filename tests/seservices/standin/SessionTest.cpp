@@ -15,12 +15,50 @@ using namespace standin;
 
 namespace {
 
+/// Where `part` holds something that `whole` does not hold the same way (a
+/// key missing or a value different; arrays element by element), or empty.
+QString notContained(const QJsonValue& part, const QJsonValue& whole, const QString& where) {
+    if (part.isObject() && whole.isObject()) {
+        const QJsonObject p = part.toObject();
+        const QJsonObject w = whole.toObject();
+        for (auto it = p.begin(); it != p.end(); ++it) {
+            if (!w.contains(it.key())) {
+                return where + "." + it.key() + " fehlt";
+            }
+            const QString inner =
+                notContained(it.value(), w.value(it.key()), where + "." + it.key());
+            if (!inner.isEmpty()) {
+                return inner;
+            }
+        }
+        return {};
+    }
+    if (part.isArray() && whole.isArray()) {
+        const QJsonArray p = part.toArray();
+        const QJsonArray w = whole.toArray();
+        if (p.size() != w.size()) {
+            return where + ": andere Anzahl";
+        }
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            const QString inner = notContained(p[i], w[i], where + QStringLiteral("[%1]").arg(i));
+            if (!inner.isEmpty()) {
+                return inner;
+            }
+        }
+        return {};
+    }
+    return part == whole ? QString() : where + ": anderer Wert";
+}
+
 class StandinDemoSession : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StandinDemoSession, LoadsAndWritesBackUnchanged) {
     const QString path = QStringLiteral("demo/") + QLatin1String(GetParam());
     Session::Load(path);
     const QJsonObject first = Session::ToJson();
+    // Everything the file says was read: a key the loader passed over, or a
+    // value it changed, would be missing from what the session writes.
+    EXPECT_EQ(notContained(ReadJsonFile(path), first, QStringLiteral("Datei")), QString());
     Session::Start(first);
     EXPECT_EQ(Session::ToJson(), first);
     Session::Stop();
