@@ -43,7 +43,9 @@ public:
     void Close();
 
     /// Comma-separated field names (each may be followed by ASC or DESC);
-    /// empty for the order the database delivers. Only while closed.
+    /// empty for the order the database delivers. Set while closed, it orders
+    /// the rows of the next Open; set while open, it reorders the rows at
+    /// once. A non-empty sort needs the client cursor.
     void setSort(const QString& sort);
     QString Sort() const { return sort_; }
 
