@@ -50,14 +50,11 @@ QString dateText(const QDateTime& date) {
     }
     const bool hasDate = date.date() != serialEpoch().date();
     const bool hasTime = date.time() != QTime(0, 0);
-    if (hasDate && !hasTime) {
+    if (!hasDate) {
+        return locale.toString(date.time(), timeFormat); // a time of day alone
+    }
+    if (!hasTime) {
         return locale.toString(date.date(), dateFormat);
-    }
-    if (!hasDate && hasTime) {
-        return locale.toString(date.time(), timeFormat);
-    }
-    if (!hasDate && !hasTime) {
-        return locale.toString(date.time(), timeFormat);
     }
     return locale.toString(date.date(), dateFormat) + QLatin1Char(' ') +
            locale.toString(date.time(), timeFormat);
@@ -225,11 +222,9 @@ double Variant::toDouble() const {
         if (UserLocale::ParseDouble(std::get<QString>(value_), number)) {
             return number;
         }
+        // "True" and "False" read as the numbers of the Boolean values.
         bool flag = false;
-        const QString trimmed = std::get<QString>(value_).trimmed();
-        if (trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
-            trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
-            textToBool(trimmed, flag);
+        if (textToBool(std::get<QString>(value_), flag)) {
             return flag ? -1.0 : 0.0;
         }
         break;

@@ -119,6 +119,8 @@ TEST(VariantConversion, TextToBoolean) {
     EXPECT_TRUE(Variant(0.1).toBool());
     EXPECT_FALSE(Variant().toBool());
     EXPECT_DOUBLE_EQ(Variant(true).toDouble(), -1.0);
+    EXPECT_DOUBLE_EQ(Variant("true").toDouble(), -1.0);
+    EXPECT_EQ(Variant("False").toLong(), 0);
 }
 
 TEST(VariantConversion, DatesConvertThroughTheDayCount) {
