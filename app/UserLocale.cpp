@@ -1,7 +1,7 @@
 #include "app/UserLocale.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 namespace UserLocale {
@@ -34,9 +34,12 @@ QString FormatDouble(double value) {
     if (value == 0.0) {
         return QStringLiteral("0"); // also for -0
     }
+    // std::to_chars writes the C format ("%.15g") whatever the process's C
+    // locale is; only then is the decimal point replaced by the user's.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    QString text = QString::fromLatin1(buffer);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer).toUpper();
     text.replace(QLatin1Char('.'), DecimalSeparator());
     return text;
 }
