@@ -51,6 +51,10 @@ QString TrimStrings(const QString& text, const QStringList& strings) {
     return result;
 }
 
+QString TrimBlanks(const QString& text) {
+    return TrimStrings(text, {QStringLiteral(" ")});
+}
+
 QString LeftPart(const QString& text, int count) {
     if (count >= 0) {
         return text.left(count);

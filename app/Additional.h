@@ -20,6 +20,9 @@ bool TryParseDouble(const QString& text, double& value);
 /// `text` without any of `strings` at either end; see the builder's rules.
 QString TrimStrings(const QString& text, const QStringList& strings);
 
+/// `text` without leading and trailing blanks; tabs and line breaks stay.
+QString TrimBlanks(const QString& text);
+
 /// The first `count` characters, or for a negative count the text without its
 /// last -count characters (empty when it is not longer than that).
 QString LeftPart(const QString& text, int count);

@@ -27,18 +27,6 @@ QString Mid(const QString& text, qsizetype start, qsizetype length) {
     return length < 1 ? QString() : text.mid(start - 1, length);
 }
 
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' ')) {
-        ++begin;
-    }
-    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
-
 bool IsNameCharacter(QChar c) {
     const char16_t u = c.unicode();
     if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
@@ -54,7 +42,7 @@ QString AddSqlCondition(const QString& sqlText, const QString& condition,
                         const QString& joiningOperator) {
     QString sql = Additional::TrimStrings(
         sqlText, {QStringLiteral(" "), QStringLiteral("\r"), QStringLiteral("\n")});
-    const QString cond = TrimBlanks(condition);
+    const QString cond = Additional::TrimBlanks(condition);
 
     QString suffix;
     if (sql.endsWith(QLatin1Char(';'))) {
@@ -134,7 +122,7 @@ bool IsPlainName(const QString& name) {
 bool IsPlainNameList(const QString& list, bool allowDirection) {
     const QStringList items = list.split(QLatin1Char(','));
     for (const QString& rawItem : items) {
-        const QString item = TrimBlanks(rawItem);
+        const QString item = Additional::TrimBlanks(rawItem);
         const qsizetype blank = item.indexOf(QLatin1Char(' '));
         if (blank < 0) {
             if (!IsPlainName(item)) {

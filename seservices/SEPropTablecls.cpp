@@ -14,11 +14,6 @@ using automation::Put;
 
 namespace {
 
-/// The text without leading and trailing blanks (other white space stays).
-QString trimBlanks(const QString& text) {
-    return Additional::TrimStrings(text, {QStringLiteral(" ")});
-}
-
 /// The table definition at positions 1 to `count` of the part whose name,
 /// read through `nameMember` and trimmed of blanks when `trimmed`, equals
 /// `name` exactly; null when none does. Definitions that do not match are let
@@ -28,7 +23,7 @@ ObjectPtr findTable(const ObjectPtr& part, int32_t count, const automation::Memb
     for (int32_t i = 1; i <= count; ++i) {
         ObjectPtr table = GetObject(part, seid::Document::PropertyTableDefinitions, {i});
         const QString tableName = Get(table, nameMember).toText();
-        if ((trimmed ? trimBlanks(tableName) : tableName) == name) {
+        if ((trimmed ? Additional::TrimBlanks(tableName) : tableName) == name) {
             return table;
         }
     }

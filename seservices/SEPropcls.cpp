@@ -18,11 +18,6 @@ namespace {
 
 const QString kCustom = QStringLiteral("Custom");
 
-/// The text without leading and trailing blanks (other white space stays).
-QString trimBlanks(const QString& text) {
-    return Additional::TrimStrings(text, {QStringLiteral(" ")});
-}
-
 ObjectPtr propertySet(const ObjectPtr& sets, const QString& name) {
     return GetObject(sets, seid::PropertySets::Item, {name});
 }
@@ -165,7 +160,7 @@ void SEPropcls::ReadAllProps(const ObjectPtr& ActDoc) {
 void SEPropcls::RemoveCustomProp(const ObjectPtr& ActDoc, const QString& PropName,
                                  const QString& PropSetName) {
     // Every step runs even when the one before failed.
-    takeDocProperty(ActDoc, trimBlanks(PropSetName), trimBlanks(PropName));
+    takeDocProperty(ActDoc, Additional::TrimBlanks(PropSetName), Additional::TrimBlanks(PropName));
     if (objProp_) {
         try {
             Call(objProp_, seid::Property::Delete);
@@ -202,9 +197,10 @@ bool SEPropcls::CreateFProp(const QString& sDocName) {
 Variant SEPropcls::ReadFProp(const QString& PropSetName, const QString& PropName) {
     Variant result;
     try {
-        objFPropSet_ =
-            GetObject(objFPropSets_, seid::FileProperties::Item, {trimBlanks(PropSetName)});
-        objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item, {trimBlanks(PropName)});
+        objFPropSet_ = GetObject(objFPropSets_, seid::FileProperties::Item,
+                                 {Additional::TrimBlanks(PropSetName)});
+        objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item,
+                              {Additional::TrimBlanks(PropName)});
         result = Get(objFProp_, seid::FileProperty::Value);
     } catch (const std::exception&) {
         result = Variant();
@@ -217,8 +213,8 @@ bool SEPropcls::WriteFProp(const QString& PropSetName, const QString& PropName,
                            const Variant& PropValue, int32_t pType, bool& bDel) {
     // Every failure is ignored and the next step runs.
     releaseFileRefs();
-    const QString setName = trimBlanks(PropSetName);
-    const QString propName = trimBlanks(PropName);
+    const QString setName = Additional::TrimBlanks(PropSetName);
+    const QString propName = Additional::TrimBlanks(PropName);
     try {
         objFPropSet_ = GetObject(objFPropSets_, seid::FileProperties::Item, {setName});
     } catch (const std::exception&) {
@@ -270,7 +266,8 @@ void SEPropcls::RemoveFProp(const QString& PropSetName, const QString& PropName)
     }
     try {
         objFPropSet_ = GetObject(objFPropSets_, seid::FileProperties::Item, {kCustom});
-        objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item, {trimBlanks(PropName)});
+        objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item,
+                              {Additional::TrimBlanks(PropName)});
         Call(objFProp_, seid::FileProperty::Delete);
         Call(objFPropSet_, seid::FilePropertySet::Save);
     } catch (const std::exception&) {

@@ -66,3 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(TrimBlanks, RemovesBlanksOnlyAtBothEnds) {
+    EXPECT_EQ(Additional::TrimBlanks(QStringLiteral("  Custom  ")), QStringLiteral("Custom"));
+    EXPECT_EQ(Additional::TrimBlanks(QStringLiteral("\tA B \n")), QStringLiteral("\tA B \n"));
+    EXPECT_EQ(Additional::TrimBlanks(QStringLiteral("   ")), QString());
+}
+
+} // namespace
