@@ -3,8 +3,14 @@
 #include "app/Additional.h"
 #include "app/Errors.h"
 #include "app/UserLocale.h"
+#include "catalogue/CatalogueLayout.h"
 
 #include <QStringList>
+
+#include <bit>
+#include <cfloat>
+#include <charconv>
+#include <cstdint>
 
 namespace AdditionalDB {
 namespace {
@@ -16,6 +22,30 @@ qsizetype InStr(qsizetype from, const QString& text, const QString& needle) {
     return index < 0 ? 0 : index + 1;
 }
 
+/// Like InStr, but only occurrences that begin outside a quoted literal
+/// ('...' or "...", a doubled quote inside standing for itself) count, so a
+/// level value cannot pose as a clause of the query.
+qsizetype InStrOutsideLiterals(qsizetype from, const QString& text, const QString& needle) {
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+            }
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        if (i + 1 >= from && QStringView(text).mid(i).startsWith(needle, Qt::CaseInsensitive)) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
 /// The characters from position `start` (from 1) to the end.
 QString Mid(const QString& text, qsizetype start) {
     return text.mid(start - 1);
@@ -25,6 +55,64 @@ QString Mid(const QString& text, qsizetype start) {
 /// for a length below 1.
 QString Mid(const QString& text, qsizetype start, qsizetype length) {
     return length < 1 ? QString() : text.mid(start - 1, length);
+}
+
+/// Doubles in one increasing order of unsigned keys: neighbouring keys are
+/// neighbouring doubles (-0 and +0 included), so a range of doubles can be
+/// searched by bisection on the keys.
+uint64_t OrderedKey(double value) {
+    const auto bits = std::bit_cast<uint64_t>(value);
+    constexpr uint64_t sign = uint64_t{1} << 63;
+    return (bits & sign) != 0 ? ~bits : bits | sign;
+}
+
+double FromOrderedKey(uint64_t key) {
+    constexpr uint64_t sign = uint64_t{1} << 63;
+    return std::bit_cast<double>((key & sign) != 0 ? key & ~sign : ~key);
+}
+
+/// The last key from `start` towards `limit` (inclusive) whose double is
+/// shown as `shown`; the doubles shown as one text are one unbroken range.
+uint64_t LastShownAs(uint64_t start, uint64_t limit, const QString& shown) {
+    const bool up = limit >= start;
+    const auto distance = [up](uint64_t from, uint64_t to) { return up ? to - from : from - to; };
+    const auto move = [up](uint64_t from, uint64_t by) { return up ? from + by : from - by; };
+    // Gallop to a key that is shown differently (or the limit), then bisect.
+    uint64_t good = start;
+    uint64_t bad = 0;
+    bool found = false;
+    for (uint64_t step = 1; !found; step *= 2) {
+        const uint64_t next = step >= distance(good, limit) ? limit : move(good, step);
+        if (next == good) {
+            return good;
+        }
+        if (UserLocale::FormatDouble(FromOrderedKey(next)) == shown) {
+            good = next;
+        } else {
+            bad = next;
+            found = true;
+        }
+    }
+    while (distance(good, bad) > 1) {
+        const uint64_t middle = move(good, distance(good, bad) / 2);
+        if (UserLocale::FormatDouble(FromOrderedKey(middle)) == shown) {
+            good = middle;
+        } else {
+            bad = middle;
+        }
+    }
+    return good;
+}
+
+/// A double as an SQL number: the shortest text that reads back as the same
+/// double, with a decimal point, whatever the locale.
+QString SqlNumber(double value) {
+    if (value == 0.0) {
+        return QStringLiteral("0");
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 bool IsNameCharacter(QChar c) {
@@ -57,9 +145,9 @@ QString AddSqlCondition(const QString& sqlText, const QString& condition,
     if (w == 0) {
         w = InStr(1, sql, QStringLiteral("\r\nWhere"));
     }
-    qsizetype o = InStr(1, sql, QStringLiteral(" Order By"));
+    qsizetype o = InStrOutsideLiterals(1, sql, QStringLiteral(" Order By"));
     if (o == 0) {
-        o = InStr(1, sql, QStringLiteral("\r\nOrder By"));
+        o = InStrOutsideLiterals(1, sql, QStringLiteral("\r\nOrder By"));
     }
 
     QString result;
@@ -77,9 +165,10 @@ QString AddSqlCondition(const QString& sqlText, const QString& condition,
             result += Mid(sql, p + 5) + QStringLiteral(")");
         } else {
             const qsizetype q = InStr(o, sql, QStringLiteral("Order By"));
-            // An Order By found in front of the Where (inside a quoted value)
-            // leaves nothing between the two; the result is then wrong SQL that
-            // the engine refuses, never a crash.
+            // An Order By in front of the Where (a Where found inside a quoted
+            // value, or clauses in the wrong order) leaves nothing between the
+            // two; the result is then wrong SQL that the engine refuses, never
+            // a crash.
             result += Mid(sql, p + 5, q - p - 5) + QStringLiteral(") ") + Mid(sql, q);
         }
     }
@@ -93,18 +182,29 @@ QString SqlString(const QString& text) {
 }
 
 QString LevelCondition(const QString& column, const QString& value) {
-    if (!column.startsWith(QLatin1Char('Z'))) {
+    if (!CatalogueLayout::Items::IsNumberLevel(column)) {
         return column + QStringLiteral(" = ") + SqlString(value);
     }
     double number = 0;
     if (!UserLocale::ParseDouble(value, number)) {
         throw ConversionError(ConversionError::TypeMismatch);
     }
-    // Round trip through the user's format, then the decimal point SQL needs
-    // (whatever separator the locale has: a comma, a point or another sign).
-    QString text = UserLocale::FormatDouble(number);
-    text.replace(UserLocale::DecimalSeparator(), QStringLiteral("."));
-    return column + QStringLiteral(" = ") + text;
+    return NumberCondition(column, number);
+}
+
+QString NumberCondition(const QString& column, double number) {
+    // The entry is the value as shown, at most 15 significant digits: a
+    // catalogue value that needs more (2.0000000000000004, left by a computed
+    // field) is shown as "2" too. Every double shown as that text matches.
+    const QString shown = UserLocale::FormatDouble(number);
+    const uint64_t key = OrderedKey(number);
+    const double lowest = FromOrderedKey(LastShownAs(key, OrderedKey(-DBL_MAX), shown));
+    const double highest = FromOrderedKey(LastShownAs(key, OrderedKey(DBL_MAX), shown));
+    if (lowest == highest) {
+        return column + QStringLiteral(" = ") + SqlNumber(lowest);
+    }
+    return column + QStringLiteral(" BETWEEN ") + SqlNumber(lowest) + QStringLiteral(" AND ") +
+           SqlNumber(highest);
 }
 
 bool IsPlainName(const QString& name) {

@@ -5,6 +5,7 @@
 #include "app/SharedState.h"
 #include "catalogue/ADOConncls.h"
 #include "catalogue/AdditionalDB.h"
+#include "catalogue/CatalogueLayout.h"
 #include "catalogue/ChoiceControls.h"
 #include "catalogue/SEBlechcls.h"
 #include "catalogue/SEPropColcls.h"
@@ -14,6 +15,7 @@ namespace {
 
 using AdditionalDB::AddSqlCondition;
 using AdditionalDB::SqlString;
+using namespace CatalogueLayout;
 
 const QString kAnd = QStringLiteral("AND");
 
@@ -40,10 +42,6 @@ Variant Value(const QString& name) {
     return DbRecordset->Fields(name).Value();
 }
 
-QString Numbered(const char* prefix, int number) {
-    return QLatin1String(prefix) + QString::number(number);
-}
-
 /// A Yes/No column as the type test reads it: Null counts as not TRUE.
 bool IsTrue(const Variant& value) {
     return !value.isNull() && value.toBool();
@@ -57,133 +55,176 @@ template <class T> OneBasedList<T> NewTable(int count) {
     return OneBasedList<T>(count);
 }
 
-/// One run of LoadTypeDefinition. `mayRetry`: a stored record that the
-/// catalogue lacks is reported and replaced by the type's default record by a
-/// second run, which itself may not retry.
+// The phases of one run of LoadTypeDefinition, in the order they run. Each
+// returns false with the message it leaves in LastMessage; a failure to read
+// (a missing column, a Null where a value is read) is thrown and becomes
+// "Fehler beim Lesen der Datenbankinformationen" at the run's boundary.
+
+/// The type's row of STELVARN_EINSTELLUNGEN (`key` as an SQL literal): the
+/// dimension names (part mode), the level captions, and the Default record
+/// id when CurrentItemId is below 1. Leaves "Tabelle Stelvarn_Einstellungen
+/// überprüfen" when the type has no row.
+bool ReadTypeRow(const QString& key) {
+    if (RunQuery(QStringLiteral("SELECT * FROM ") + Types::Table + QStringLiteral(" WHERE ") +
+                 Types::Key + QStringLiteral(" = ") + key) != 1) {
+        LastMessage = QStringLiteral("Tabelle Stelvarn_Einstellungen überprüfen");
+        return false;
+    }
+    if (IsPartMode) {
+        DimensionCount = Value(Types::DimCount).toInteger();
+        DimensionNames = NewTable<QString>(DimensionCount);
+        for (int i = 1; i <= DimensionCount; ++i) {
+            DimensionNames(i) = Value(Types::DimName(i)).toText();
+        }
+    }
+    ChoiceCount = Value(Types::LevelCount).toInteger();
+    ChoiceTable = NewTable<ChoiceRow>(ChoiceCount);
+    for (int i = 1; i <= ChoiceCount; ++i) {
+        ChoiceTable(i).Caption = Value(Types::LevelCaption(i)).toText();
+    }
+    if (CurrentItemId < 1) {
+        CurrentItemId = Value(Types::Default).toLong();
+    }
+    CloseRecordset();
+    return true;
+}
+
+/// A new PropertyDefinitions from the rows of SOLIDEDGE_EIGENSCHAFTEN with
+/// STELVARN = TRUE. Leaves "Tabelle SolidEdge_Eigenschaften überprüfen" when
+/// there is none, "Datentyp für NAME in SolidEdge_Eigenschaften festlegen"
+/// for a row without data type (the rows before it stay added).
+bool ReadPropertyDefinitions() {
+    PropertyDefinitions = std::make_shared<SEPropColcls>();
+    if (RunQuery(QStringLiteral("SELECT * FROM ") + Properties::Table + QStringLiteral(" WHERE ") +
+                 Properties::ForProgram + QStringLiteral(" = TRUE")) != 1) {
+        LastMessage = QStringLiteral("Tabelle SolidEdge_Eigenschaften überprüfen");
+        return false;
+    }
+    while (!DbRecordset->Eof()) {
+        bool typed = false;
+        for (const QString& flag : Properties::TypeFlags()) {
+            typed = typed || IsTrue(Value(flag));
+        }
+        if (!typed) {
+            // The data type is the finding; a missing name leaves a gap.
+            const Variant unnamed = Value(Properties::Name);
+            LastMessage = QStringLiteral("Datentyp für ") +
+                          (unnamed.isNull() ? QString() : unnamed.toText()) +
+                          QStringLiteral(" in SolidEdge_Eigenschaften festlegen");
+            return false;
+        }
+        const QString name = Value(Properties::Name).toText();
+        PropertyDefinitions->Add(name, Value(Properties::SetName).toText(),
+                                 Value(Properties::PropKey).toText(), true, false, false, 0,
+                                 nullptr, name);
+        DbRecordset->MoveNext();
+    }
+    CloseRecordset();
+    return true;
+}
+
+/// The current record CurrentItemId of the type (`key` as an SQL literal):
+/// its dimension values (part mode), each level's column and value, and
+/// ItemReleased. False, leaving no message, when the catalogue lacks it.
+bool ReadCurrentRecord(const QString& key) {
+    if (RunQuery(QStringLiteral("SELECT * FROM ") + Items::Table + QStringLiteral(" WHERE ((") +
+                 Items::Id + QStringLiteral(" = ") + QString::number(CurrentItemId) +
+                 QStringLiteral(" ) AND ( ") + Items::Key + QStringLiteral(" = ") + key +
+                 QStringLiteral("))")) != 1) {
+        return false;
+    }
+    if (IsPartMode) {
+        DimensionValues = NewTable<DimensionValuePair>(DimensionCount);
+        for (int i = 1; i <= DimensionCount; ++i) {
+            DimensionValues(i).Current = Value(Items::DimValue(i)).toDouble();
+        }
+    }
+    // A level is numeric when the current record has no text for it.
+    for (int i = 1; i <= ChoiceCount; ++i) {
+        const Variant text = Value(Items::TextLevel(i));
+        ChoiceRow& row = ChoiceTable(i);
+        if (text.isNull()) {
+            row.Column = Items::NumberLevel(i);
+            row.Value = Value(row.Column).toText();
+        } else {
+            row.Column = Items::TextLevel(i);
+            row.Value = text.toText();
+        }
+    }
+    const Variant status = Value(Items::Status);
+    ItemReleased = !status.isNull() && status.toText() == Items::Released;
+    return true;
+}
+
+bool LoadTypeDefinitionRun(bool mayRetry);
+
+/// The current record is missing. When the record id came from the document
+/// (StoredItemFound) and `mayRetry`: one message box, then the type's
+/// Default record is loaded by a run that may not retry itself, and the
+/// result is true whatever that run found. Otherwise
+/// leaves "Eintragung ID in Stelvarn_Einstellungen in DbPath überprüfen".
+bool ReplaceMissingRecord(bool mayRetry) {
+    if (!StoredItemFound || !mayRetry) {
+        LastMessage = QStringLiteral("Eintragung ID in Stelvarn_Einstellungen in ") + DbPath +
+                      QStringLiteral(" überprüfen");
+        return false;
+    }
+    // The document names a record the catalogue no longer has: say so once
+    // and show the type's default record instead. The second run leaves its
+    // state and its message; its result is not used, so that a missing
+    // default record as well leaves the window open with empty levels (the
+    // designer can select another part), and this run goes on with the bend
+    // values.
+    Seams::ShowMessageBox(QStringLiteral("Der gesuchte Datensatz wurde nicht gefunden!\r\n"
+                                         "Die Anzeige wird auf den Standardwert eingestellt.\r\n"
+                                         "Dimensionen überprüfen und richtigstellen!!"),
+                          MsgIcon::Critical, AppTitle);
+    CurrentItemId = 0;
+    LoadTypeDefinitionRun(false);
+    return true;
+}
+
+/// Sheet-metal mode: a new BendTable from every row of BIEGEWERTE, ExistID
+/// set when CurrentBendId is among them. Leaves "Tabelle Biegewerte
+/// überprüfen" and no BendTable when the table has no rows. DbRecordset
+/// stays open at EOF.
+bool ReadBendValues() {
+    BendTable = std::make_shared<SEBlechcls>();
+    if (RunQuery(QStringLiteral("SELECT * FROM ") + Bends::Table) != 1) {
+        LastMessage = QStringLiteral("Tabelle Biegewerte überprüfen");
+        BendTable.reset();
+        return false;
+    }
+    while (!DbRecordset->Eof()) {
+        const int32_t id = Value(Bends::Id).toLong();
+        BendTable->Add(id, Value(Bends::Designation).toText(), Value(Bends::Thickness).toDouble(),
+                       Value(Bends::Radius).toDouble(), Value(Bends::NeutralFactor).toDouble(),
+                       Value(Bends::Default).toBool(), QString::number(id));
+        if (id == CurrentBendId) {
+            BendTable->setExistID(id);
+        }
+        DbRecordset->MoveNext();
+    }
+    return true;
+}
+
+/// One run of LoadTypeDefinition: the phases above in order, stopping at the
+/// first that fails. `mayRetry`: a stored record that the catalogue lacks may
+/// be replaced by the type's default record (ReplaceMissingRecord).
 bool LoadTypeDefinitionRun(bool mayRetry) {
     if (!IsPartMode && !IsSheetMetalMode) {
         return false;
     }
     try {
         const QString key = SqlString(CurrentTypeKey);
-
-        if (RunQuery(QStringLiteral("SELECT * FROM STELVARN_EINSTELLUNGEN WHERE SCHLÜSSEL = ") +
-                     key) != 1) {
-            LastMessage = QStringLiteral("Tabelle Stelvarn_Einstellungen überprüfen");
+        if (!ReadTypeRow(key) || !ReadPropertyDefinitions()) {
             return false;
         }
-        if (IsPartMode) {
-            DimensionCount = Value(QStringLiteral("DimCount")).toInteger();
-            DimensionNames = NewTable<QString>(DimensionCount);
-            for (int i = 1; i <= DimensionCount; ++i) {
-                DimensionNames(i) = Value(Numbered("Dim", i)).toText();
-            }
-        }
-        ChoiceCount = Value(QStringLiteral("AWCount")).toInteger();
-        ChoiceTable = NewTable<ChoiceRow>(ChoiceCount);
-        for (int i = 1; i <= ChoiceCount; ++i) {
-            ChoiceTable(i).Caption = Value(Numbered("AW", i)).toText();
-        }
-        if (CurrentItemId < 1) {
-            CurrentItemId = Value(QStringLiteral("Default")).toLong();
+        if (!ReadCurrentRecord(key) && !ReplaceMissingRecord(mayRetry)) {
+            return false;
         }
         CloseRecordset();
-
-        PropertyDefinitions = std::make_shared<SEPropColcls>();
-        if (RunQuery(QStringLiteral(
-                "SELECT * FROM SOLIDEDGE_EIGENSCHAFTEN WHERE STELVARN = TRUE")) != 1) {
-            LastMessage = QStringLiteral("Tabelle SolidEdge_Eigenschaften überprüfen");
-            return false;
-        }
-        while (!DbRecordset->Eof()) {
-            if (!IsTrue(Value(QStringLiteral("Text"))) && !IsTrue(Value(QStringLiteral("Zahl"))) &&
-                !IsTrue(Value(QStringLiteral("Boolean"))) &&
-                !IsTrue(Value(QStringLiteral("Datum")))) {
-                // The data type is the finding; a missing name leaves a gap.
-                const Variant unnamed = Value(QStringLiteral("Bezeichnung"));
-                LastMessage = QStringLiteral("Datentyp für ") +
-                              (unnamed.isNull() ? QString() : unnamed.toText()) +
-                              QStringLiteral(" in SolidEdge_Eigenschaften festlegen");
-                return false;
-            }
-            const QString name = Value(QStringLiteral("Bezeichnung")).toText();
-            PropertyDefinitions->Add(name, Value(QStringLiteral("SetName")).toText(),
-                                     Value(QStringLiteral("PropKey")).toText(), true, false, false,
-                                     0, nullptr, name);
-            DbRecordset->MoveNext();
-        }
-        CloseRecordset();
-
-        const QString itemQuery = QStringLiteral("SELECT * FROM STELVARN WHERE ((ID = ") +
-                                  QString::number(CurrentItemId) +
-                                  QStringLiteral(" ) AND ( SCHLÜSSEL = ") + key +
-                                  QStringLiteral("))");
-        if (RunQuery(itemQuery) == 1) {
-            if (IsPartMode) {
-                DimensionValues = NewTable<DimensionValuePair>(DimensionCount);
-                for (int i = 1; i <= DimensionCount; ++i) {
-                    DimensionValues(i).Current = Value(Numbered("Dim", i)).toDouble();
-                }
-            }
-            for (int i = 1; i <= ChoiceCount; ++i) {
-                const Variant text = Value(Numbered("T", i));
-                ChoiceRow& row = ChoiceTable(i);
-                if (text.isNull()) {
-                    row.Column = Numbered("Z", i);
-                    row.Value = Value(row.Column).toText();
-                } else {
-                    row.Column = Numbered("T", i);
-                    row.Value = text.toText();
-                }
-            }
-            const Variant status = Value(QStringLiteral("STATUS"));
-            ItemReleased = !status.isNull() && status.toText() == QLatin1String("L");
-        } else if (!StoredItemFound || !mayRetry) {
-            LastMessage = QStringLiteral("Eintragung ID in Stelvarn_Einstellungen in ") + DbPath +
-                          QStringLiteral(" überprüfen");
-            return false;
-        } else {
-            // The document names a record the catalogue no longer has: say so
-            // once and show the type's default record instead. The second run
-            // leaves its state; this run goes on with the bend values. When
-            // the default record is missing as well, no record is shown at
-            // all: that is a failure, with the second run's message.
-            Seams::ShowMessageBox(
-                QStringLiteral("Der gesuchte Datensatz wurde nicht gefunden!\r\n"
-                               "Die Anzeige wird auf den Standardwert eingestellt.\r\n"
-                               "Dimensionen überprüfen und richtigstellen!!"),
-                MsgIcon::Critical, AppTitle);
-            CurrentItemId = 0;
-            if (!LoadTypeDefinitionRun(false)) {
-                CloseRecordset();
-                return false;
-            }
-        }
-        CloseRecordset();
-
-        if (IsPartMode) {
-            return true;
-        }
-
-        BendTable = std::make_shared<SEBlechcls>();
-        if (RunQuery(QStringLiteral("SELECT * FROM BIEGEWERTE")) != 1) {
-            LastMessage = QStringLiteral("Tabelle Biegewerte überprüfen");
-            BendTable.reset();
-            return false;
-        }
-        while (!DbRecordset->Eof()) {
-            const int32_t id = Value(QStringLiteral("BlechID")).toLong();
-            BendTable->Add(id, Value(QStringLiteral("Typ")).toText(),
-                           Value(QStringLiteral("Blechstärke")).toDouble(),
-                           Value(QStringLiteral("Biegeradius")).toDouble(),
-                           Value(QStringLiteral("Neutralfaktor")).toDouble(),
-                           Value(QStringLiteral("Default")).toBool(), QString::number(id));
-            if (id == CurrentBendId) {
-                BendTable->setExistID(id);
-            }
-            DbRecordset->MoveNext();
-        }
-        return true;
+        return IsPartMode || ReadBendValues();
     } catch (const std::exception&) {
         if (LastMessage.isEmpty()) {
             LastMessage = QStringLiteral("Fehler beim Lesen der Datenbankinformationen");
@@ -195,7 +236,6 @@ bool LoadTypeDefinitionRun(bool mayRetry) {
 } // namespace
 
 bool LookupSetting(const QString& name, int kind) {
-    static const char* const columns[] = {"Wert_Bool", "Wert_Text", "Wert_Ganzzahl", "Wert_Zahl"};
     try {
         // The table name comes from the settings file: only a plain name may
         // become part of the query; anything else fails as a bad query would.
@@ -204,10 +244,12 @@ bool LookupSetting(const QString& name, int kind) {
             CloseRecordset();
             return false;
         }
-        const QString column = QLatin1String(columns[kind]);
+        const QString column = Settings::ValueColumn(kind);
         QString sql = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + SettingsTable;
-        sql = AddSqlCondition(sql, QStringLiteral("MAKRO LIKE ") + SqlString(AppTitle), kAnd);
-        sql = AddSqlCondition(sql, QStringLiteral("BEZEICHNUNG LIKE ") + SqlString(name), kAnd);
+        sql = AddSqlCondition(
+            sql, Settings::Program + QStringLiteral(" LIKE ") + SqlString(AppTitle), kAnd);
+        sql =
+            AddSqlCondition(sql, Settings::Name + QStringLiteral(" LIKE ") + SqlString(name), kAnd);
         if (RunQuery(sql) == 1) {
             const Variant value = Value(column);
             CloseRecordset();
@@ -234,8 +276,8 @@ bool LoadChosenItem(const ChoiceControls& controls) {
         return false;
     }
     try {
-        QString sql =
-            QStringLiteral("SELECT * FROM STELVARN WHERE SCHLÜSSEL = ") + SqlString(CurrentTypeKey);
+        QString sql = QStringLiteral("SELECT * FROM ") + Items::Table + QStringLiteral(" WHERE ") +
+                      Items::Key + QStringLiteral(" = ") + SqlString(CurrentTypeKey);
         for (int i = 1; i <= ChoiceCount; ++i) {
             const QString value =
                 i < ChoiceCount ? controls.SelectedChoiceText(i - 1) : controls.SelectedListText();
@@ -244,9 +286,9 @@ bool LoadChosenItem(const ChoiceControls& controls) {
         }
         if (RunQuery(sql) == 1) {
             for (int f = 1; f <= DimensionCount; ++f) {
-                DimensionValues(f).Chosen = Value(Numbered("DIM", f)).toDouble();
+                DimensionValues(f).Chosen = Value(Items::DimValue(f)).toDouble();
             }
-            CurrentDensity = Value(QStringLiteral("Dichte")).toDouble();
+            CurrentDensity = Value(Items::Density).toDouble();
             if (!PropertyDefinitions) {
                 throw DatabaseError(QStringLiteral("Keine Eigenschaftsdefinitionen geladen"),
                                     AppTitle);
@@ -259,7 +301,7 @@ bool LoadChosenItem(const ChoiceControls& controls) {
                     item->HasVal = true;
                 }
             }
-            ChosenItemId = Value(QStringLiteral("ID")).toLong();
+            ChosenItemId = Value(Items::Id).toLong();
             return true;
         }
     } catch (const std::exception&) {

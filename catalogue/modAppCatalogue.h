@@ -21,12 +21,20 @@ enum SettingKind : int { SettingBool = 0, SettingText = 1, SettingInteger = 2, S
 /// afterwards.
 bool LookupSetting(const QString& name, int kind);
 
-/// Loads the definition of the stock type CurrentTypeKey: dimensions (part
-/// mode), choice levels, the current record (CurrentItemId, or the type's
-/// Default when that is below 1), the property definitions and, in
-/// sheet-metal mode, the bend values. A stored record that the catalogue
-/// lacks is reported in one message box and replaced by the default record.
-/// False with the reason in LastMessage when something is missing.
+/// Loads the definition of the stock type CurrentTypeKey, in phases that
+/// stop at the first failure, each with the message it leaves:
+///   the type's row: dimensions (part mode), choice levels, Default when
+///     CurrentItemId is below 1 - "Tabelle Stelvarn_Einstellungen überprüfen";
+///   the property definitions - "Tabelle SolidEdge_Eigenschaften überprüfen",
+///     "Datentyp für NAME in SolidEdge_Eigenschaften festlegen";
+///   the current record: each level's column and value, ItemReleased - when
+///     missing, "Eintragung ID in Stelvarn_Einstellungen in DbPath überprüfen",
+///     or for a record named by the document one message box and the type's
+///     default record instead;
+///   the bend values (sheet-metal mode) - "Tabelle Biegewerte überprüfen".
+/// A value that cannot be read leaves "Fehler beim Lesen der
+/// Datenbankinformationen" unless an earlier message stands. False when a
+/// phase fails; what was read before stays.
 bool LoadTypeDefinition();
 
 /// Reads the catalogue record that the selections in `controls` designate

@@ -1,9 +1,11 @@
 #include "catalogue/engine/Database.h"
 
+#include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/EngineErrors.h"
 #include "catalogue/engine/JetFileReader.h"
 #include "catalogue/engine/JetSql.h"
 #include "catalogue/engine/JetText.h"
+#include "catalogue/engine/ReaderProcess.h"
 #include "catalogue/engine/SqliteFileReader.h"
 #include "catalogue/engine/ValueOrder.h"
 
@@ -13,6 +15,7 @@
 
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -141,9 +144,96 @@ StmtPtr prepareSingle(sqlite3* db, const QByteArray& sql, qsizetype* statementLe
 } // namespace
 
 Database::~Database() {
+    WaitForCacheImage();
     if (db_ != nullptr) {
         sqlite3_close_v2(db_);
     }
+}
+
+namespace {
+
+/// A first page with nothing but text characters (no NUL, no control
+/// characters besides tab, line ends and form feed).
+bool looksLikeText(const QByteArray& bytes) {
+    if (bytes.isEmpty()) {
+        return false;
+    }
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// An SQLite file in WAL mode keeps committed changes beside the file, where
+/// the cache key does not look.
+bool changesBesideTheFile(const QString& path, const QByteArray& firstPage) {
+    const bool wal = firstPage.size() > 19 && (firstPage.at(18) == 2 || firstPage.at(19) == 2);
+    return wal || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+}
+
+bool sameState(int fd, const CatalogueCache::Key& key) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_size == key.size &&
+           static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
+               key.modifiedNs;
+}
+
+} // namespace
+
+void Database::storeInBackground(const CatalogueCache::Key& key, const unsigned char* data,
+                                 int64_t size) {
+    // The pages stay as they are while the database lives: it is read-only
+    // from here on, and the destructor waits for the writer.
+    cacheWriter_ = std::thread([key, data, size] { CatalogueCache::Store(key, data, size); });
+}
+
+void Database::WaitForCacheImage() {
+    if (cacheWriter_.joinable()) {
+        cacheWriter_.join();
+    }
+}
+
+void Database::openEmpty() {
+    // Chosen before the process's first connection opens.
+    MemoryTempFolder();
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    image_ = DatabaseImage();
+    // A memdb database keeps its image in one piece, so it can be stored in
+    // the cache without a copy.
+    if (sqlite3_open_v2("file:katalog?vfs=memdb", &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                            SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        throw EngineError(QStringLiteral("Die Datenbank kann nicht angelegt werden (%1).")
+                              .arg(QString::fromUtf8(sqlite3_errmsg(db_))));
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_exec(db_, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    // Temporary storage stays in memory; the index build has its own set-up.
+    sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    if (JetText::Install(db_) != SQLITE_OK) {
+        throw EngineError(QStringLiteral("Die Textregeln der Datenbank können nicht eingerichtet "
+                                         "werden."));
+    }
+}
+
+bool Database::adopt(DatabaseImage image) {
+    if (image.isNull() || sqlite3_deserialize(db_, "main", image.data(), image.size(), image.size(),
+                                              SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+        return false;
+    }
+    image_ = std::move(image);
+    // Queries then read the pages in place instead of copying them.
+    const QByteArray mmap = "PRAGMA mmap_size = " + QByteArray::number(image_.size());
+    sqlite3_exec(db_, mmap.constData(), nullptr, nullptr, nullptr);
+    tables_ = ReadTableInfo(db_);
+    return !tables_.empty();
 }
 
 std::shared_ptr<Database> Database::Open(const QString& path,
@@ -165,8 +255,16 @@ std::shared_ptr<Database> Database::Open(const QString& path,
                               .arg(path));
     }
     const QByteArray firstPage = file.read(4096);
+    if (firstPage.isEmpty() && file.size() == 0) {
+        throw EngineError(
+            QStringLiteral("Die Datei '%1' ist leer; sie enthält keine Datenbank.").arg(path));
+    }
     const FileHeader header = ReadFileHeader(firstPage);
     if (header.format == FileFormat::Unknown) {
+        if (looksLikeText(firstPage)) {
+            throw EngineError(
+                QStringLiteral("Die Datei '%1' ist eine Textdatei und keine Datenbank.").arg(path));
+        }
         throw EngineError(QStringLiteral("Nicht erkanntes Datenbankformat '%1'.").arg(path));
     }
     if (header.format != FileFormat::SQLite) {
@@ -183,38 +281,61 @@ std::shared_ptr<Database> Database::Open(const QString& path,
                                "Kennwort oder speichern Sie die Datenbank im Format Access 2000.")
                     .arg(path));
         }
+        // The password is checked here, before the cache is looked at.
         if (header.hasPassword && (!password.has_value() || *password != header.password)) {
-            throw WrongPasswordError();
+            throw WrongPasswordError(path);
         }
-    } else {
-        // SQLite takes its own locks; ours would be dropped with them.
-        file.close();
     }
 
     std::shared_ptr<Database> db(new Database());
     db->path_ = path;
     db->format_ = header.format;
-    if (sqlite3_open_v2(":memory:", &db->db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        throw EngineError(QStringLiteral("Die Datenbank kann nicht angelegt werden (%1).")
-                              .arg(QString::fromUtf8(sqlite3_errmsg(db->db_))));
+    db->openEmpty();
+
+    std::optional<CatalogueCache::Key> key;
+    if (header.format != FileFormat::SQLite || !changesBesideTheFile(path, firstPage)) {
+        key = CatalogueCache::KeyOf(file.handle(), path);
     }
-    sqlite3_db_config(db->db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_exec(db->db_, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
-    if (JetText::Install(db->db_) != SQLITE_OK) {
-        throw EngineError(QStringLiteral("Die Textregeln der Datenbank können nicht eingerichtet "
-                                         "werden."));
+    if (key) {
+        if (std::optional<DatabaseImage> cached = CatalogueCache::Find(*key)) {
+            bool restored = false;
+            try {
+                restored = db->adopt(std::move(*cached));
+            } catch (const std::exception&) {
+                restored = false;
+            }
+            if (restored) {
+                db->fromCache_ = true;
+            } else {
+                db->openEmpty();
+            }
+        }
     }
-    if (header.format == FileFormat::SQLite) {
-        TableLoader loader(db->db_);
-        LoadSqliteFile(path, loader);
-        CreateCatalogueIndexes(db->db_, loader.finish());
-    } else {
-        LoadJetFileIsolated(path, header, db->db_);
+
+    if (!db->fromCache_) {
+        if (header.format == FileFormat::SQLite) {
+            // SQLite takes its own locks; ours would be dropped with them.
+            // The copy reports the tables it made; reading them back from the
+            // schema would count every table's rows once more.
+            db->tables_ = LoadSqliteFile(path, db->db_);
+            CreateCatalogueIndexes(db->db_, db->tables_);
+            if (key && sameState(file.handle(), *key)) {
+                sqlite3_int64 size = 0;
+                const unsigned char* data =
+                    sqlite3_serialize(db->db_, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+                db->storeInBackground(*key, data, size);
+            }
+        } else {
+            if (!db->adopt(RunJetReader(path))) {
+                throw DamagedError(path, QStringLiteral("die gelesenen Tabellen sind nicht "
+                                                        "verwendbar"));
+            }
+            if (key && sameState(file.handle(), *key)) {
+                db->storeInBackground(*key, db->image_.data(), db->image_.size());
+            }
+        }
     }
     file.close();
-    db->tables_ = ReadTableInfo(db->db_);
 
     for (const TableInfo& table : db->tables_) {
         const auto add = [&db](const QString& name) {
@@ -256,6 +377,18 @@ QString Database::storedName(const QString& name) const {
         return name;
     }
     return names_.value(key);
+}
+
+QStringList Database::QueryPlan(const QString& sql) const {
+    const JetSql::Translation translation =
+        JetSql::ToSqlite(sql, [this](const QString& name) { return storedName(name); });
+    StmtPtr stmt = prepareSingle(db_, ("EXPLAIN QUERY PLAN " + translation.sql).toUtf8());
+    QStringList steps;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        steps << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 3)));
+    }
+    return steps;
 }
 
 QueryResult Database::Query(const QString& sql) const {

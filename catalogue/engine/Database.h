@@ -1,14 +1,14 @@
 // engine::Database: one opened catalogue, held in an in-memory SQLite
 // database, on which the connection's queries run.
 //
-// Opening reads the whole file: a Jet or ACE file through libmdb, an SQLite
-// file through a read-only SQLite connection (see JetFileReader.h and
-// SqliteFileReader.h). The copy keeps the Jet column types, gives every text
-// column the JETTEXT collation (letter case ignored, umlauts included) and
-// gets the indexes that the catalogue queries need. After loading, the
-// database accepts nothing but reading: query_only, an authorizer that allows
-// only SELECT, no extension loading, one statement per call. Queries are
-// translated from the Jet dialect first (JetSql.h).
+// Opening reads the whole file: a Jet or ACE file through libmdb in the reader
+// helper, an SQLite file through a read-only SQLite connection (see
+// ReaderProcess.h and SqliteFileReader.h), unless the catalogue cache holds
+// the image of exactly this file (CatalogueCache.h). The copy keeps the Jet column types, gives
+// every text column the JETTEXT collation (letter case ignored, umlauts included) and gets the
+// indexes that the catalogue queries need. After loading, the database accepts nothing but reading:
+// query_only, an authorizer that allows only SELECT, no extension loading, one statement per call.
+// Queries are translated from the Jet dialect first (JetSql.h).
 //
 // Copying SQLite files too, rather than querying them in place, gives both
 // kinds of file the same rules: a file's own collations and indexes (built
@@ -17,7 +17,9 @@
 #pragma once
 
 #include "app/Variant.h"
+#include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/ColumnType.h"
+#include "catalogue/engine/DatabaseImage.h"
 #include "catalogue/engine/JetHeader.h"
 #include "catalogue/engine/TableLoader.h"
 
@@ -28,6 +30,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -55,6 +58,12 @@ public:
     Database& operator=(const Database&) = delete;
 
     FileFormat format() const { return format_; }
+    /// True when the database was restored from the catalogue cache.
+    bool fromCache() const { return fromCache_; }
+    /// After a full open the cache image is written in the background, so
+    /// that the open is not slowed by it; this waits until it is written (or
+    /// failed). The destructor waits too.
+    void WaitForCacheImage();
     const QString& path() const { return path_; }
 
     /// The tables in loading order, with their columns and types.
@@ -67,6 +76,10 @@ public:
     /// the engine rejects it.
     QueryResult Query(const QString& sql) const;
 
+    /// SQLite's plan for one SQL statement in the Jet dialect (the detail
+    /// column of EXPLAIN QUERY PLAN, one line a step). Throws DatabaseError.
+    QStringList QueryPlan(const QString& sql) const;
+
     /// The stored spelling of a table or column name (letter case free), the
     /// name itself when it matches several spellings, or empty when it names
     /// nothing.
@@ -74,9 +87,18 @@ public:
 
 private:
     Database() = default;
+    /// (Re)creates the empty in-memory database with the Jet text rules.
+    void openEmpty();
+    /// Makes `image` the database (read-only, without a copy); false when it
+    /// is no usable catalogue database.
+    bool adopt(DatabaseImage image);
     void lockDown();
+    void storeInBackground(const CatalogueCache::Key& key, const unsigned char* data, int64_t size);
 
     sqlite3* db_ = nullptr;
+    DatabaseImage image_; // the pages db_ reads, when it was deserialized
+    bool fromCache_ = false;
+    std::thread cacheWriter_;
     FileFormat format_ = FileFormat::Unknown;
     QString path_;
     std::vector<TableInfo> tables_;

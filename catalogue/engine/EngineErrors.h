@@ -31,7 +31,12 @@ inline constexpr int32_t ConnectionInvalidNumber = 3709;    // adErrInvalidConne
 /// An error of the database engine with the given description.
 DatabaseError EngineError(const QString& description, int32_t number = EngineErrorNumber);
 
-/// "Kein zulässiges Kennwort.": a wrong or missing database password.
-DatabaseError WrongPasswordError();
+/// "Kein zulässiges Kennwort für die Datenbank '<path>'.": a wrong or missing
+/// database password. The password itself is never part of the text.
+DatabaseError WrongPasswordError(const QString& path);
+
+/// "Die Datenbank '<path>' ist beschädigt und kann nicht gelesen werden
+/// (<detail>).": a file that libmdb or SQLite cannot read to the end.
+DatabaseError DamagedError(const QString& path, const QString& detail);
 
 } // namespace engine

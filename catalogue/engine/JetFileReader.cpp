@@ -6,20 +6,10 @@
 
 #include "catalogue/engine/JetText.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <mdbtools.h>
-#include <poll.h>
-#include <signal.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 
 #include <algorithm>
 #include <cstring>
@@ -43,9 +33,7 @@ struct TableFreer {
 };
 
 [[noreturn]] void damaged(const QString& path, const QString& detail) {
-    throw EngineError(
-        QStringLiteral("Die Datenbank '%1' ist beschädigt und kann nicht gelesen werden (%2).")
-            .arg(path, detail));
+    throw DamagedError(path, detail);
 }
 
 ColumnType typeOf(int jetType) {
@@ -224,9 +212,15 @@ public:
             mdbColumns.push_back(col);
             columns.push_back(ColumnInfo{QString::fromUtf8(col->name), typeOf(col->col_type)});
         }
+        // Decimal and OLE values need libmdb's binding, which cracks every
+        // row once more; a table without them is walked page by page and
+        // each row is decoded once.
+        const bool direct = std::none_of(mdbColumns.begin(), mdbColumns.end(), [](MdbColumn* col) {
+            return col->col_type == MDB_NUMERIC || col->col_type == MDB_OLE;
+        });
         std::vector<std::vector<char>> buffers(count);
         std::vector<int> lengths(count, 0);
-        for (unsigned c = 0; c < count; ++c) {
+        for (unsigned c = 0; c < count && !direct; ++c) {
             if (bound(mdbColumns[c]->col_type)) {
                 buffers[c].assign(BindSize + 1, '\0');
                 mdb_bind_column(table.get(), static_cast<int>(c) + 1, buffers[c].data(),
@@ -242,17 +236,13 @@ public:
         const qint64 rowLimit = static_cast<qint64>(table->num_rows) * 4 + 100000;
         qint64 row = 0;
         const int pageSize = static_cast<int>(mdb_->fmt->pg_size);
-        while (mdb_fetch_row(table.get())) {
+        const auto takeRow = [&](int start, size_t length) {
             ++row;
             if (row > rowLimit) {
                 damaged(path_,
                         QStringLiteral("Tabelle '%1' hat mehr Zeilen als angegeben").arg(name));
             }
-            int start = 0;
-            size_t length = 0;
-            if (table->cur_row == 0 ||
-                mdb_find_row(mdb_, static_cast<int>(table->cur_row) - 1, &start, &length) != 0 ||
-                start < 0 || static_cast<size_t>(start) + length > static_cast<size_t>(pageSize)) {
+            if (start < 0 || static_cast<size_t>(start) + length > static_cast<size_t>(pageSize)) {
                 damaged(path_, QStringLiteral("Tabelle '%1', Zeile %2").arg(name).arg(row));
             }
             const int cracked = mdb_crack_row(table.get(), start, length, fields.data());
@@ -260,16 +250,45 @@ public:
                 damaged(path_, QStringLiteral("Tabelle '%1', Zeile %2").arg(name).arg(row));
             }
             for (unsigned c = 0; c < count; ++c) {
-                setValue(c, mdbColumns[c], fields[c], buffers[c], lengths[c], name, row, pageSize);
+                setValue(c, mdbColumns[c], fields[c], buffers[c], lengths[c], name, row, pageSize,
+                         direct);
             }
             loader_.endRow();
+        };
+        if (direct) {
+            // The rows of each data page of the table, as mdb_fetch_row walks
+            // them: empty and deleted rows are skipped, the flags of the row
+            // offset removed.
+            const int rowCountOffset = static_cast<int>(mdb_->fmt->row_count_offset);
+            while (mdb_read_next_dpg(table.get()) != 0) {
+                const int rows = mdb_get_int16(mdb_->pg_buf, rowCountOffset);
+                for (int r = 0; r < rows; ++r) {
+                    int start = 0;
+                    size_t length = 0;
+                    if (mdb_find_row(mdb_, r, &start, &length) != 0 || length == 0 ||
+                        (start & 0x4000) != 0) {
+                        continue;
+                    }
+                    takeRow(start & 0x1FFF, length);
+                }
+            }
+        } else {
+            while (mdb_fetch_row(table.get())) {
+                int start = 0;
+                size_t length = 0;
+                if (table->cur_row == 0 || mdb_find_row(mdb_, static_cast<int>(table->cur_row) - 1,
+                                                        &start, &length) != 0) {
+                    damaged(path_, QStringLiteral("Tabelle '%1', Zeile %2").arg(name).arg(row + 1));
+                }
+                takeRow(start & 0x1FFF, length);
+            }
         }
         loader_.endTable();
     }
 
 private:
     void setValue(unsigned c, MdbColumn* col, const MdbField& field, std::vector<char>& buffer,
-                  int length, const QString& table, qint64 row, int pageSize) {
+                  int length, const QString& table, qint64 row, int pageSize, bool direct) {
         const int column = static_cast<int>(c);
         const int type = col->col_type;
         if (type == MDB_BOOL) {
@@ -279,6 +298,19 @@ private:
         }
         if (field.is_null) {
             loader_.setNull(column);
+            return;
+        }
+        if (type == MDB_MEMO && direct) {
+            // The memo's text, from the row or its own pages (libmdb keeps
+            // the row's page in place).
+            char* text = mdb_col_to_string(mdb_, mdb_->pg_buf, field.start, MDB_MEMO, field.siz);
+            if (text == nullptr) {
+                loader_.setNull(column);
+                return;
+            }
+            const size_t bytes = std::min(std::strlen(text), BindSize - 1);
+            loader_.setText(column, text, static_cast<int>(bytes));
+            g_free(text);
             return;
         }
         if (type == MDB_MEMO) {
@@ -421,184 +453,6 @@ void LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loa
         }
         reader.read(entry);
     }
-}
-
-} // namespace engine
-
-// ---------------------------------------------------------------------------
-// Reading in a child process.
-
-namespace engine {
-
-namespace {
-
-bool writeAll(int fd, const void* data, size_t size) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-/// Reads exactly `size` bytes before `deadline`; false on end of data, error
-/// or timeout.
-bool readAll(int fd, void* data, size_t size, const QDeadlineTimer& deadline) {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        pollfd pfd{fd, POLLIN, 0};
-        const qint64 remaining = deadline.remainingTime();
-        if (remaining == 0) {
-            return false;
-        }
-        const int ready = ::poll(
-            &pfd, 1, remaining < 0 ? -1 : static_cast<int>(std::min<qint64>(remaining, 1 << 30)));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            return false;
-        }
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-/// The child's part: load, index, serialize, write. Never returns.
-[[noreturn]] void childMain(int fd, const QString& path, const FileHeader& header) {
-    // libmdb reports damage on stderr; the parent reports it in German.
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-        ::dup2(devNull, STDERR_FILENO);
-    }
-    sqlite3* db = nullptr;
-    try {
-        if (sqlite3_open_v2(":memory:", &db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK ||
-            JetText::Install(db) != SQLITE_OK) {
-            throw EngineError(QStringLiteral("Die Datenbank kann nicht angelegt werden."));
-        }
-        sqlite3_exec(db, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
-        std::vector<TableInfo> tables;
-        {
-            TableLoader loader(db);
-            LoadJetFile(path, header, loader);
-            tables = loader.finish();
-        }
-        CreateCatalogueIndexes(db, tables);
-        sqlite3_int64 size = 0;
-        unsigned char* data = sqlite3_serialize(db, "main", &size, 0);
-        if (data == nullptr) {
-            throw EngineError(QStringLiteral("Die Datenbank kann nicht übergeben werden."));
-        }
-        const char kind = 'D';
-        const quint64 length = static_cast<quint64>(size);
-        if (writeAll(fd, &kind, 1) && writeAll(fd, &length, sizeof length)) {
-            writeAll(fd, data, static_cast<size_t>(size));
-        }
-    } catch (const AppError& e) {
-        const QByteArray text = e.Description().toUtf8();
-        const char kind = 'E';
-        const qint32 number = e.Number();
-        const quint64 length = static_cast<quint64>(text.size());
-        if (writeAll(fd, &kind, 1) && writeAll(fd, &number, sizeof number) &&
-            writeAll(fd, &length, sizeof length)) {
-            writeAll(fd, text.constData(), text.size());
-        }
-    } catch (const std::exception&) {
-        // The parent reports the missing answer as damage.
-    }
-    ::_exit(0);
-}
-
-} // namespace
-
-void LoadJetFileIsolated(const QString& path, const FileHeader& header, sqlite3* target) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        throw EngineError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden (keine "
-                                         "Ressourcen).")
-                              .arg(path));
-    }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw EngineError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden (keine "
-                                         "Ressourcen).")
-                              .arg(path));
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        childMain(fds[1], path, header);
-    }
-    ::close(fds[1]);
-
-    // Generous for a sound file (about 40 MB per second are read), finite for
-    // a damaged one whose page chain runs in circles.
-    const qint64 size = QFileInfo(path).size();
-    const QDeadlineTimer deadline(60000 + size / 5000);
-    char kind = 0;
-    QByteArray message;
-    qint32 number = EngineErrorNumber;
-    unsigned char* data = nullptr;
-    quint64 length = 0;
-    bool complete = false;
-    bool timedOut = false;
-    if (readAll(fds[0], &kind, 1, deadline)) {
-        if (kind == 'D' && readAll(fds[0], &length, sizeof length, deadline) && length > 0 &&
-            length < (quint64(1) << 40)) {
-            data = static_cast<unsigned char*>(sqlite3_malloc64(length));
-            complete = data != nullptr && readAll(fds[0], data, length, deadline);
-        } else if (kind == 'E' && readAll(fds[0], &number, sizeof number, deadline) &&
-                   readAll(fds[0], &length, sizeof length, deadline) && length < (1u << 20)) {
-            message.resize(static_cast<qsizetype>(length));
-            complete = readAll(fds[0], message.data(), length, deadline);
-        }
-    }
-    timedOut = !complete && deadline.hasExpired();
-    ::close(fds[0]);
-    if (!complete) {
-        ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-
-    if (!complete || (kind == 'D' && data == nullptr)) {
-        sqlite3_free(data);
-        damaged(path, timedOut ? QStringLiteral("das Lesen dauerte zu lange")
-                               : QStringLiteral("das Lesen der Tabellen brach ab"));
-    }
-    if (kind == 'E') {
-        throw EngineError(QString::fromUtf8(message), number);
-    }
-    if (sqlite3_deserialize(target, "main", data, static_cast<sqlite3_int64>(length),
-                            static_cast<sqlite3_int64>(length),
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) !=
-        SQLITE_OK) {
-        damaged(path, QStringLiteral("die gelesenen Tabellen sind nicht verwendbar"));
-    }
-    // Queries then read the pages in place instead of copying them.
-    const QByteArray mmap = "PRAGMA mmap_size = " + QByteArray::number(length);
-    sqlite3_exec(target, mmap.constData(), nullptr, nullptr, nullptr);
 }
 
 } // namespace engine

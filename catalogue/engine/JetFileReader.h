@@ -20,24 +20,15 @@
 
 #include <string>
 
-struct sqlite3;
-
 namespace engine {
 
 class TableLoader;
 struct FileHeader;
 
 /// Copies every user table of the Jet/ACE file at `path` through `loader`.
-/// Runs libmdb in this process: a damaged file can crash it.
+/// Runs libmdb in this process: a damaged file can crash it or make it loop,
+/// so only the reader helper calls this (see ReaderProcess.h).
 void LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loader);
-
-/// Loads the Jet/ACE file into the empty database `target` (which has the
-/// Jet text rules installed), with the catalogue indexes, and leaves it
-/// read-only. libmdb does not survive every damaged file, so the reading runs
-/// in a child process that hands the finished database back as bytes; a
-/// reader that crashes or hangs ends in a DatabaseError, not in the program
-/// ending. Throws DatabaseError.
-void LoadJetFileIsolated(const QString& path, const FileHeader& header, sqlite3* target);
 
 /// Decodes a Jet 4 text value (UTF-16LE, or "compressed": FF FE, then one
 /// byte a character, a zero byte switching to two-byte units and back) into

@@ -4,6 +4,8 @@
 #include "catalogue/engine/TableLoader.h"
 
 #include <QDate>
+#include <QStringList>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -14,13 +16,9 @@ namespace engine {
 
 namespace {
 
-struct SqliteCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
 struct StmtFinalizer {
     void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 };
-using SqlitePtr = std::unique_ptr<sqlite3, SqliteCloser>;
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 [[noreturn]] void failOpen(const QString& path, sqlite3* db, int rc) {
@@ -63,65 +61,6 @@ int digits(const char* s, int& pos, int bytes, int count) {
         v = v * 10 + (s[pos++] - '0');
     }
     return v;
-}
-
-void copyValue(sqlite3_stmt* src, int i, ColumnType type, TableLoader& loader) {
-    const int storage = sqlite3_column_type(src, i);
-    if (storage == SQLITE_NULL) {
-        loader.setNull(i);
-        return;
-    }
-    const bool number = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
-    const auto text = [&] {
-        loader.setText(i, reinterpret_cast<const char*>(sqlite3_column_text(src, i)),
-                       sqlite3_column_bytes(src, i));
-    };
-    switch (type) {
-    case ColumnType::Boolean:
-        if (number) {
-            loader.setInteger(i, sqlite3_column_double(src, i) != 0.0 ? -1 : 0);
-            return;
-        }
-        break;
-    case ColumnType::Date:
-        if (number) {
-            loader.setDouble(i, sqlite3_column_double(src, i));
-            return;
-        }
-        if (storage == SQLITE_TEXT) {
-            double serial = 0;
-            if (ParseIsoDate(reinterpret_cast<const char*>(sqlite3_column_text(src, i)),
-                             sqlite3_column_bytes(src, i), serial)) {
-                loader.setDouble(i, serial);
-                return;
-            }
-        }
-        break;
-    case ColumnType::Text:
-    case ColumnType::Memo:
-    case ColumnType::Guid:
-        if (storage != SQLITE_BLOB) {
-            text();
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    switch (storage) {
-    case SQLITE_INTEGER:
-        loader.setInteger(i, sqlite3_column_int64(src, i));
-        break;
-    case SQLITE_FLOAT:
-        loader.setDouble(i, sqlite3_column_double(src, i));
-        break;
-    case SQLITE_BLOB:
-        loader.setBlob(i, sqlite3_column_blob(src, i), sqlite3_column_bytes(src, i));
-        break;
-    default:
-        text();
-        break;
-    }
 }
 
 } // namespace
@@ -190,73 +129,144 @@ bool ParseIsoDate(const char* s, int bytes, double& serial) {
     return true;
 }
 
-void LoadSqliteFile(const QString& path, TableLoader& loader) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    SqlitePtr db(raw);
-    if (rc != SQLITE_OK) {
-        failOpen(path, raw, rc);
+namespace {
+
+constexpr const char* SourceSchema = "stelvarn_quelle";
+
+/// stelvarn_datum(text): the day count of an ISO date text, else the text.
+void isoDateFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    double serial = 0;
+    if (ParseIsoDate(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                     sqlite3_value_bytes(argv[0]), serial)) {
+        sqlite3_result_double(context, serial);
+    } else {
+        sqlite3_result_value(context, argv[0]);
     }
-    sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_busy_timeout(raw, 1000);
-    sqlite3_exec(raw, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+}
+
+/// The expression that reads column `name` of the source in the engine's
+/// storage form: Yes/No numbers become -1 and 0, dates written as numbers
+/// stay numbers and ISO date texts become day counts; everything else is
+/// taken as it stands (the target column's affinity turns numbers in text
+/// columns into text).
+QString sourceExpression(const QString& name, ColumnType type) {
+    const QString c = QuoteIdentifier(name);
+    switch (type) {
+    case ColumnType::Boolean:
+        return QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN (CASE WHEN %1 "
+                              "<> 0 THEN -1 ELSE 0 END) ELSE %1 END")
+            .arg(c);
+    case ColumnType::Date:
+        return QStringLiteral("CASE typeof(%1) WHEN 'integer' THEN CAST(%1 AS REAL) WHEN 'text' "
+                              "THEN stelvarn_datum(%1) ELSE %1 END")
+            .arg(c);
+    default:
+        return c;
+    }
+}
+
+/// Detaches the source and removes the conversion function when the copy
+/// ends, however it ends.
+class SourceAttachment {
+public:
+    explicit SourceAttachment(sqlite3* db) : db_(db) {}
+    ~SourceAttachment() {
+        sqlite3_create_function_v2(db_, "stelvarn_datum", 1, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr);
+        const QByteArray detach = QByteArray("DETACH DATABASE ") + SourceSchema;
+        sqlite3_exec(db_, detach.constData(), nullptr, nullptr, nullptr);
+    }
+    SourceAttachment(const SourceAttachment&) = delete;
+    SourceAttachment& operator=(const SourceAttachment&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
+} // namespace
+
+std::vector<TableInfo> LoadSqliteFile(const QString& path, sqlite3* target) {
+    // The file is attached read-only to the target connection (which has no
+    // mutex), and each table is copied with one INSERT ... SELECT.
+    // The target is an in-memory (memdb) database, whose VFS an attached file
+    // would inherit; the file is read through the system's own.
+    const sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro" +
+                           (system != nullptr ? "&vfs=" + QByteArray(system->zName) : QByteArray());
+    {
+        const QByteArray sql = QByteArray("ATTACH DATABASE ?1 AS ") + SourceSchema;
+        StmtPtr attach = prepare(path, target, sql.constData());
+        sqlite3_bind_text(attach.get(), 1, uri.constData(), static_cast<int>(uri.size()),
+                          SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(attach.get());
+        if (rc != SQLITE_DONE) {
+            failOpen(path, target, sqlite3_extended_errcode(target));
+        }
+    }
+    SourceAttachment attachment(target);
+    sqlite3_busy_timeout(target, 1000);
+    sqlite3_create_function_v2(target, "stelvarn_datum", 1,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                               isoDateFunction, nullptr, nullptr, nullptr);
 
     std::vector<QString> tables;
     {
-        StmtPtr list = prepare(path, raw,
-                               "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                               "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+        const QByteArray sql = QByteArray("SELECT name FROM ") + SourceSchema +
+                               ".sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> "
+                               "'sqlite_' ORDER BY rowid";
+        StmtPtr list = prepare(path, target, sql.constData());
         int step = 0;
         while ((step = sqlite3_step(list.get())) == SQLITE_ROW) {
             tables.push_back(QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0))));
         }
         if (step != SQLITE_DONE) {
-            failOpen(path, raw, step);
+            failOpen(path, target, step);
         }
     }
 
-    for (const QString& table : tables) {
-        std::vector<ColumnInfo> columns;
-        {
-            StmtPtr info = prepare(path, raw, "SELECT name, type FROM pragma_table_info(?1)");
-            const QByteArray name = table.toUtf8();
-            sqlite3_bind_text(info.get(), 1, name.constData(), name.size(), SQLITE_TRANSIENT);
-            int step = 0;
-            while ((step = sqlite3_step(info.get())) == SQLITE_ROW) {
-                const auto* column =
-                    reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
-                const auto* declared =
-                    reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
-                columns.push_back(ColumnInfo{QString::fromUtf8(column),
-                                             TypeFromDeclared(QString::fromUtf8(declared))});
+    std::vector<TableInfo> loaded;
+    {
+        TableLoader loader(target, path);
+        for (const QString& table : tables) {
+            std::vector<ColumnInfo> columns;
+            QStringList expressions;
+            {
+                const QByteArray sql =
+                    QByteArray("SELECT name, type FROM pragma_table_info(?1, '") + SourceSchema +
+                    "')";
+                StmtPtr info = prepare(path, target, sql.constData());
+                const QByteArray name = table.toUtf8();
+                sqlite3_bind_text(info.get(), 1, name.constData(), static_cast<int>(name.size()),
+                                  SQLITE_TRANSIENT);
+                int step = 0;
+                while ((step = sqlite3_step(info.get())) == SQLITE_ROW) {
+                    const QString column = QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
+                    const ColumnType type = TypeFromDeclared(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1))));
+                    columns.push_back(ColumnInfo{column, type});
+                    expressions << sourceExpression(column, type);
+                }
+                if (step != SQLITE_DONE) {
+                    failOpen(path, target, step);
+                }
             }
-            if (step != SQLITE_DONE) {
-                failOpen(path, raw, step);
+            if (columns.empty()) {
+                continue;
+            }
+            const QString select = QStringLiteral("SELECT ") +
+                                   expressions.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" FROM ") + QLatin1String(SourceSchema) +
+                                   QLatin1Char('.') + QuoteIdentifier(table);
+            const int rc = loader.copyTable(table, columns, select);
+            if (rc != SQLITE_OK) {
+                failOpen(path, target, sqlite3_extended_errcode(target));
             }
         }
-        if (columns.empty()) {
-            continue;
-        }
-        loader.beginTable(table, columns);
-        const QByteArray select =
-            (QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table)).toUtf8();
-        StmtPtr rows = prepare(path, raw, select.constData());
-        if (sqlite3_column_count(rows.get()) != static_cast<int>(columns.size())) {
-            failOpen(path, raw, SQLITE_CORRUPT);
-        }
-        int step = 0;
-        while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
-            for (size_t i = 0; i < columns.size(); ++i) {
-                copyValue(rows.get(), static_cast<int>(i), columns[i].type, loader);
-            }
-            loader.endRow();
-        }
-        if (step != SQLITE_DONE) {
-            failOpen(path, raw, step);
-        }
-        loader.endTable();
+        loaded = loader.finish();
     }
+    return loaded;
 }
 
 } // namespace engine

@@ -5,10 +5,16 @@
 #include "catalogue/engine/JetText.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <sqlite3.h>
 
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <thread>
 
 namespace engine {
 
@@ -18,7 +24,7 @@ QString QuoteIdentifier(const QString& name) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-TableLoader::TableLoader(sqlite3* db) : db_(db) {
+TableLoader::TableLoader(sqlite3* db, const QString& source) : db_(db), source_(source) {
     check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
 }
 
@@ -34,7 +40,8 @@ TableLoader::~TableLoader() {
 void TableLoader::fail(const QString& what) const {
     const QString table = tables_.empty() ? QString() : tables_.back().name;
     throw DatabaseError(
-        QStringLiteral("Die Tabelle '%1' kann nicht geladen werden: %2").arg(table, what),
+        QStringLiteral("Die Tabelle '%1' der Datenbank '%2' kann nicht geladen werden: %3")
+            .arg(table, source_, what),
         EngineSource());
 }
 
@@ -60,8 +67,7 @@ QString TableLoader::storedSpelling(const QString& name) {
     return name;
 }
 
-void TableLoader::beginTable(const QString& tableName,
-                             const std::vector<ColumnInfo>& tableColumns) {
+void TableLoader::create(const QString& tableName, const std::vector<ColumnInfo>& tableColumns) {
     if (open_) {
         endTable();
     }
@@ -94,12 +100,9 @@ void TableLoader::beginTable(const QString& tableName,
         seen.insert(column.name.toCaseFolded());
     }
     QString create = QStringLiteral("CREATE TABLE ") + QuoteIdentifier(name) + QStringLiteral(" (");
-    QString insert =
-        QStringLiteral("INSERT INTO ") + QuoteIdentifier(name) + QStringLiteral(" VALUES (");
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) {
             create += QStringLiteral(", ");
-            insert += QStringLiteral(", ");
         }
         create += QuoteIdentifier(columns[i].name);
         const char* declared = DeclaredName(columns[i].type);
@@ -112,14 +115,33 @@ void TableLoader::beginTable(const QString& tableName,
             columns[i].type == ColumnType::Guid || columns[i].type == ColumnType::Any) {
             create += QStringLiteral(" COLLATE ") + QLatin1String(JetText::CollationName);
         }
-        insert += QLatin1Char('?');
     }
     create += QLatin1Char(')');
-    insert += QLatin1Char(')');
     check(sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr),
           "CREATE TABLE");
+}
+
+void TableLoader::beginTable(const QString& tableName,
+                             const std::vector<ColumnInfo>& tableColumns) {
+    create(tableName, tableColumns);
+    QString insert = QStringLiteral("INSERT INTO ") + QuoteIdentifier(tables_.back().name) +
+                     QStringLiteral(" VALUES (");
+    for (size_t i = 0; i < tableColumns.size(); ++i) {
+        insert += i > 0 ? QStringLiteral(", ?") : QStringLiteral("?");
+    }
+    insert += QLatin1Char(')');
     check(sqlite3_prepare_v2(db_, insert.toUtf8().constData(), -1, &insert_, nullptr), "INSERT");
     open_ = true;
+}
+
+int TableLoader::copyTable(const QString& name, const std::vector<ColumnInfo>& columns,
+                           const QString& select) {
+    create(name, columns);
+    const QString insert = QStringLiteral("INSERT INTO ") + QuoteIdentifier(tables_.back().name) +
+                           QLatin1Char(' ') + select;
+    const int rc = sqlite3_exec(db_, insert.toUtf8().constData(), nullptr, nullptr, nullptr);
+    tables_.back().rowCount = rc == SQLITE_OK ? sqlite3_changes64(db_) : 0;
+    return rc;
 }
 
 void TableLoader::setNull(int column) {
@@ -167,38 +189,173 @@ std::vector<TableInfo> TableLoader::finish() {
     return tables_;
 }
 
-void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
-    // Every catalogue query filters on the type key. The record queries add
-    // the ID, the choice queries the status and, from the second level on,
-    // the first level's text column: one index on key, level 1, status and ID
-    // serves both (SQLite checks the later columns inside the index).
-    const QStringList wanted = {QStringLiteral("SCHLÜSSEL"), QStringLiteral("T1"),
-                                QStringLiteral("STATUS"), QStringLiteral("ID")};
-    int n = 0;
-    for (const TableInfo& table : tables) {
-        QStringList columns;
-        for (const QString& name : wanted) {
-            for (const ColumnInfo& column : table.columns) {
-                if (column.name.toCaseFolded() == name.toCaseFolded()) {
-                    columns << QuoteIdentifier(column.name);
-                    break;
-                }
-            }
-            if (columns.isEmpty()) {
-                break; // no key column: no index
-            }
+namespace {
+
+/// The stored spelling of column `name` in `table` (letter case free), or
+/// empty.
+QString columnOf(const TableInfo& table, const QString& name) {
+    for (const ColumnInfo& column : table.columns) {
+        if (column.name.compare(name, Qt::CaseInsensitive) == 0 ||
+            column.name.toCaseFolded() == name.toCaseFolded()) {
+            return column.name;
         }
-        if (columns.isEmpty() || table.rowCount < 2) {
+    }
+    return QString();
+}
+
+/// The column names that the stock types' SORT values name (a column or a
+/// comma-separated list), as loaded in the type table.
+QStringList sortColumns(sqlite3* db, const std::vector<TableInfo>& tables) {
+    QStringList names;
+    for (const TableInfo& table : tables) {
+        if (table.name.toCaseFolded() != QStringLiteral("stelvarn_einstellungen")) {
             continue;
         }
-        const QString sql =
-            QStringLiteral("CREATE INDEX \"stelvarn_index_%1\" ON %2 (%3)")
-                .arg(++n)
-                .arg(QuoteIdentifier(table.name), columns.join(QStringLiteral(", ")));
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            throw EngineError(QStringLiteral("Der Index der Tabelle '%1' kann nicht angelegt "
-                                             "werden (%2).")
-                                  .arg(table.name, QString::fromUtf8(sqlite3_errmsg(db))));
+        const QString sort = columnOf(table, QStringLiteral("SORT"));
+        if (sort.isEmpty()) {
+            break;
+        }
+        const QByteArray sql = (QStringLiteral("SELECT DISTINCT CAST(") + QuoteIdentifier(sort) +
+                                QStringLiteral(" AS TEXT) FROM ") + QuoteIdentifier(table.name))
+                                   .toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                if (text == nullptr) {
+                    continue;
+                }
+                for (const QString& part : QString::fromUtf8(text).split(QLatin1Char(','))) {
+                    if (!part.trimmed().isEmpty()) {
+                        names << part.trimmed();
+                    }
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    return names;
+}
+
+void createIndex(sqlite3* db, const TableInfo& table, int number, const QStringList& columns) {
+    QStringList quoted;
+    for (const QString& column : columns) {
+        quoted << QuoteIdentifier(column);
+    }
+    const QString sql = QStringLiteral("CREATE INDEX \"stelvarn_index_%1\" ON %2 (%3)")
+                            .arg(number)
+                            .arg(QuoteIdentifier(table.name), quoted.join(QStringLiteral(", ")));
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw EngineError(QStringLiteral("Der Index der Tabelle '%1' kann nicht angelegt werden "
+                                         "(%2).")
+                              .arg(table.name, QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+}
+
+/// Lets SQLite's sorter use helper threads for the index build while the
+/// connection is set up for it; afterwards temporary storage is in memory
+/// again, as the queries expect it.
+class IndexBuildSetup {
+public:
+    explicit IndexBuildSetup(sqlite3* db) : db_(db) {
+        // The sorter runs threads only when its runs may go to temporary
+        // files; with those in a memory-backed folder nothing reaches a disk.
+        if (MemoryTempFolder() == nullptr) {
+            return;
+        }
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        const QByteArray threads = "PRAGMA threads = " + QByteArray::number(std::min(8U, cores));
+        sqlite3_exec(db_, "PRAGMA temp_store = FILE", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, threads.constData(), nullptr, nullptr, nullptr);
+    }
+    ~IndexBuildSetup() {
+        sqlite3_exec(db_, "PRAGMA threads = 0", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    }
+    IndexBuildSetup(const IndexBuildSetup&) = delete;
+    IndexBuildSetup& operator=(const IndexBuildSetup&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
+} // namespace
+
+const char* MemoryTempFolder() {
+    static const char* const folder = []() -> const char* {
+        QList<QByteArray> candidates;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (!runtime.isEmpty()) {
+            candidates << runtime;
+        }
+        candidates << "/run/user/" + QByteArray::number(::getuid()) << "/dev/shm";
+        for (const QByteArray& candidate : candidates) {
+            struct statfs fs {};
+            if (::statfs(candidate.constData(), &fs) == 0 &&
+                static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC &&
+                ::access(candidate.constData(), W_OK | X_OK) == 0) {
+                sqlite3_temp_directory = sqlite3_mprintf("%s", candidate.constData());
+                return sqlite3_temp_directory;
+            }
+        }
+        return nullptr;
+    }();
+    return folder;
+}
+
+void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
+    // Every catalogue query filters on the type key. The record query adds
+    // the ID: one index on ID and key finds a record at once (the ID first,
+    // since whole numbers sort far faster than texts by Jet's rules). The choice
+    // queries add the status and the values of the earlier levels and read a
+    // level's column and the type's sort columns: an index holding key,
+    // status, every level column and every sort column answers them from the
+    // index alone, without a look into the table. The text levels come
+    // before the number levels: a type's levels are mostly text first, and
+    // each bound level next to the ones before narrows the index range.
+    const IndexBuildSetup setup(db);
+    const QStringList sorts = sortColumns(db, tables);
+    int n = 0;
+    for (const TableInfo& table : tables) {
+        const QString key = columnOf(table, QStringLiteral("SCHLÜSSEL"));
+        if (key.isEmpty() || table.rowCount < 2) {
+            continue;
+        }
+        const QString id = columnOf(table, QStringLiteral("ID"));
+        createIndex(db, table, ++n, id.isEmpty() ? QStringList{key} : QStringList{id, key});
+
+        const QString status = columnOf(table, QStringLiteral("STATUS"));
+        QStringList levels;
+        for (const QChar kind : {QLatin1Char('T'), QLatin1Char('Z')}) {
+            for (int level = 1; level <= 5; ++level) {
+                const QString column = columnOf(table, kind + QString::number(level));
+                if (!column.isEmpty()) {
+                    levels << column;
+                }
+            }
+        }
+        if (status.isEmpty() || levels.isEmpty()) {
+            continue;
+        }
+        QStringList covering = QStringList{key, status} + levels;
+        for (const QString& sort : sorts) {
+            const QString column = columnOf(table, sort);
+            if (!column.isEmpty() && !covering.contains(column)) {
+                covering << column;
+            }
+        }
+        createIndex(db, table, ++n, covering);
+    }
+    if (n > 0) {
+        // The statistics tell the planner that a type has many rows per
+        // level value, so a DISTINCT on the index column after the bound
+        // ones seeks to the next value instead of reading every entry. A
+        // sample of each index is enough for that.
+        sqlite3_exec(db, "PRAGMA analysis_limit = 1000", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw EngineError(QStringLiteral("Die Statistik der Indizes kann nicht angelegt werden "
+                                             "(%1).")
+                                  .arg(QString::fromUtf8(sqlite3_errmsg(db))));
         }
     }
 }
@@ -206,8 +363,10 @@ void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
 std::vector<TableInfo> ReadTableInfo(sqlite3* db) {
     std::vector<TableInfo> tables;
     sqlite3_stmt* list = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1,
-                       &list, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) "
+                       "<> 'sqlite_' ORDER BY rowid",
+                       -1, &list, nullptr);
     while (list != nullptr && sqlite3_step(list) == SQLITE_ROW) {
         TableInfo table;
         table.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));

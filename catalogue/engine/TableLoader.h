@@ -42,8 +42,9 @@ struct TableInfo {
 class TableLoader {
 public:
     /// Starts a transaction on `db`, which must be an empty writable database
-    /// with the Jet text rules installed.
-    explicit TableLoader(sqlite3* db);
+    /// with the Jet text rules installed. `source` is the catalogue file the
+    /// tables come from; its errors name it.
+    TableLoader(sqlite3* db, const QString& source);
     ~TableLoader();
     TableLoader(const TableLoader&) = delete;
     TableLoader& operator=(const TableLoader&) = delete;
@@ -65,6 +66,13 @@ public:
     void setTextNoCopy(int column, const char* utf8, int bytes);
     void setBlob(int column, const void* data, int bytes);
 
+    /// Creates the table as beginTable does (throwing as it does) and fills it
+    /// in one statement: "INSERT INTO <table> " + `select`, a SELECT that
+    /// yields the columns in their order and storage form (from an attached
+    /// database, say). The SQLite result code of that statement.
+    int copyTable(const QString& name, const std::vector<ColumnInfo>& columns,
+                  const QString& select);
+
     /// Inserts the current row and starts the next.
     void endRow();
     void endTable();
@@ -73,11 +81,13 @@ public:
     std::vector<TableInfo> finish();
 
 private:
+    void create(const QString& name, const std::vector<ColumnInfo>& columns);
     [[noreturn]] void fail(const QString& what) const;
     void check(int rc, const char* what) const;
     QString storedSpelling(const QString& name);
 
     sqlite3* db_;
+    QString source_;
     sqlite3_stmt* insert_ = nullptr;
     std::vector<TableInfo> tables_;
     QHash<QString, QString> spellings_; // case-folded name -> first spelling
@@ -88,12 +98,24 @@ private:
 /// An SQL identifier in double quotes.
 QString QuoteIdentifier(const QString& name);
 
-/// Creates the indexes that the catalogue queries need on the loaded tables.
-/// Throws DatabaseError.
+/// Creates the indexes that the catalogue queries need on the loaded tables,
+/// and the statistics (sqlite_stat1) that let a DISTINCT over an index skip
+/// from one value to the next. The sort runs on helper threads with its
+/// temporary files in a memory-backed folder (see MemoryTempFolder); the
+/// connection's temporary storage is in memory again afterwards. Throws
+/// EngineError.
 void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables);
 
+/// The memory-backed (tmpfs) folder that SQLite's temporary files go to,
+/// chosen on the first call from $XDG_RUNTIME_DIR, /run/user/<uid> and
+/// /dev/shm; null when there is none, and the index sort then stays in
+/// memory on one thread. Sets sqlite3_temp_directory, so the first call
+/// comes before the process opens its first connection.
+const char* MemoryTempFolder();
+
 /// The tables of a database loaded by a TableLoader, read back from its
-/// schema (names, declared Jet types, row counts), in loading order.
+/// schema (names, declared Jet types, row counts), in loading order; SQLite's
+/// own tables (the statistics) are left out.
 std::vector<TableInfo> ReadTableInfo(sqlite3* db);
 
 } // namespace engine

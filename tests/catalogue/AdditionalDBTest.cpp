@@ -4,9 +4,16 @@
 #include "app/Additional.h"
 #include "app/Errors.h"
 #include "app/UserLocale.h"
+#include "catalogue/engine/Database.h"
+#include "tests/catalogue/engine/KatalogFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
 
 namespace {
 
@@ -60,8 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "SELECT a FROM t\r Where x = 1\r\nOrder By a"},
         ConditionCase{"OrderWithTwoBlanksNotFound", "SELECT a FROM t Order  By a", "x = 1",
                       "SELECT a FROM t Order  By a Where x = 1"},
+        // A value holding "Order By" stays a value, in either kind of quotes
+        // and with doubled quotes inside; a real clause after it is found.
         ConditionCase{"OrderByInsideQuotedValue", "SELECT a FROM t Where c = 'x Order By y'",
-                      "d = 2", "SELECT a FROM t  Where (d = 2) AND ( c = 'x ) Order By y'"},
+                      "d = 2", "SELECT a FROM t  Where (d = 2) AND ( c = 'x Order By y')"},
+        ConditionCase{"OrderByInsideQuotedValueAnyCase",
+                      "SELECT a FROM t Where c = 'it''s ORDER BY y' AND e = \"a order by\"",
+                      "d = 2",
+                      "SELECT a FROM t  Where (d = 2) AND ( c = 'it''s ORDER BY y' AND e = \"a "
+                      "order by\")"},
+        ConditionCase{"OrderByAfterQuotedValue",
+                      "SELECT a FROM t Where c = 'x Order By y' Order By a", "d = 2",
+                      "SELECT a FROM t  Where (d = 2) AND ( c = 'x Order By y' ) Order By a"},
+        ConditionCase{"OrderByOnNewLineInsideQuotedValue",
+                      "SELECT a FROM t Where c = 'x\r\nOrder By y'", "d = 2",
+                      "SELECT a FROM t  Where (d = 2) AND ( c = 'x\r\nOrder By y')"},
+        ConditionCase{"OrderByInValueOfFirstCondition", "SELECT a FROM t", "c = 'x Order By y'",
+                      "SELECT a FROM t Where c = 'x Order By y'"},
         ConditionCase{"WhereInsideQuotedValueCountsFirst",
                       "SELECT 'a Where' AS k FROM t Where x = 1", "y = 2",
                       "SELECT 'a  Where (y = 2) AND (' AS k FROM t Where x = 1)"},
@@ -131,16 +153,18 @@ TEST(SqlStringTest, DoublesEverySingleQuote) {
 }
 
 TEST(LevelConditionTest, NumericLevelsUseADecimalPointInEveryLocale) {
+    const QString twelveAndAHalf =
+        QStringLiteral("Z2 BETWEEN 12.49999999999995 AND 12.50000000000005");
     {
         testsupport::LocaleScope german(QStringLiteral("de_DE"));
         EXPECT_EQ(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("12,5")),
-                  QStringLiteral("Z2 = 12.5"));
+                  twelveAndAHalf);
         EXPECT_THROW(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QString()),
                      ConversionError);
     }
     testsupport::LocaleScope english(QStringLiteral("en_US"));
     EXPECT_EQ(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("12.5")),
-              QStringLiteral("Z2 = 12.5"));
+              twelveAndAHalf);
     // A text that is no number of this locale (group separators included)
     // cannot become a condition.
     EXPECT_THROW(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("12,5")),
@@ -152,7 +176,110 @@ TEST(LevelConditionTest, NumericLevelsUseADecimalPointInEveryLocale) {
     testsupport::LocaleScope arabic(QStringLiteral("ar_EG"));
     ASSERT_EQ(UserLocale::DecimalSeparator(), QStringLiteral("\u066B"));
     EXPECT_EQ(AdditionalDB::LevelCondition(QStringLiteral("Z2"), QStringLiteral("12\u066B5")),
-              QStringLiteral("Z2 = 12.5"));
+              twelveAndAHalf);
+}
+
+struct NumberCase {
+    const char* name;
+    double number;
+    const char* condition;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NumberConditionTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberConditionTest, CoversEveryValueShownAlike) {
+    testsupport::LocaleScope german(QStringLiteral("de_DE"));
+    EXPECT_EQ(AdditionalDB::NumberCondition(QStringLiteral("Z2"), GetParam().number),
+              QString::fromLatin1(GetParam().condition));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberConditionTest,
+    ::testing::Values(
+        NumberCase{"Two", 2.0, "Z2 BETWEEN 1.9999999999999951 AND 2.000000000000005"},
+        NumberCase{"SeventeenDigitsShownAsTwo", 2.0000000000000004,
+                   "Z2 BETWEEN 1.9999999999999951 AND 2.000000000000005"},
+        NumberCase{"BelowADecade", 1.0, "Z2 BETWEEN 0.9999999999999996 AND 1.0000000000000049"},
+        NumberCase{"Negative", -3.25, "Z2 BETWEEN -3.250000000000005 AND -3.249999999999995"},
+        NumberCase{"Zero", 0.0, "Z2 = 0"}, NumberCase{"NegativeZero", -0.0, "Z2 = 0"},
+        NumberCase{"ShownInENotation", 1e16, "Z2 BETWEEN 9999999999999996 AND 10000000000000050"},
+        NumberCase{"SmallInENotation", 1e-5,
+                   "Z2 BETWEEN 9.999999999999996e-06 AND 1.000000000000005e-05"},
+        NumberCase{"FifteenDigits", 123456789012345.0,
+                   "Z2 BETWEEN 123456789012344.52 AND 123456789012345.48"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// The doubles next to `value` on both sides that are shown as `value` is,
+/// and the first ones shown differently, found by stepping one double at a
+/// time.
+std::vector<double> EdgesOfShownRange(double value) {
+    const QString shown = UserLocale::FormatDouble(value);
+    std::vector<double> edges;
+    for (const double direction : {-HUGE_VAL, HUGE_VAL}) {
+        double inside = value;
+        double next = std::nextafter(inside, direction);
+        while (UserLocale::FormatDouble(next) == shown) {
+            inside = next;
+            next = std::nextafter(inside, direction);
+        }
+        edges.push_back(inside);
+        edges.push_back(next);
+    }
+    return edges;
+}
+
+TEST(NumberConditionTest, TheEngineMatchesExactlyTheValuesShownAlike) {
+    // Every value, both ends of its shown range and the first values outside
+    // go into one table; each condition must find exactly the rows whose value
+    // is shown as its number, so the written ends survive the engine's own
+    // reading of the SQL text.
+    const std::vector<double> numbers = {
+        2.0, 12.5, 1.0, 40.0, -3.25, 0.1 + 0.2, 1e16, 1e-5, 0.0, 7850.0, 123456789012345.0};
+    std::vector<double> stored;
+    for (const double n : numbers) {
+        stored.push_back(n);
+        for (const double e : EdgesOfShownRange(n)) {
+            stored.push_back(e);
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zahlen.sqlite"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (Z2 DOUBLE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?)", -1, &insert, nullptr), SQLITE_OK);
+    for (const double v : stored) {
+        sqlite3_bind_double(insert, 1, v);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+
+    engine::Connection connection;
+    enginetest::OpenCatalogue(connection, path);
+    testsupport::LocaleScope german(QStringLiteral("de_DE"));
+    for (const double n : numbers) {
+        const QString condition = AdditionalDB::NumberCondition(QStringLiteral("Z2"), n);
+        const engine::QueryResult result =
+            connection.database()->Query(QStringLiteral("SELECT Z2 FROM t WHERE ") + condition);
+        std::multiset<double> found;
+        for (const auto& row : result.rows) {
+            found.insert(row.at(0).toDouble());
+        }
+        std::multiset<double> expected;
+        for (const double v : stored) {
+            if (UserLocale::FormatDouble(v) == UserLocale::FormatDouble(n)) {
+                expected.insert(v);
+            }
+        }
+        EXPECT_EQ(found, expected) << condition.toStdString();
+    }
 }
 
 TEST(LevelConditionTest, TextLevelsAreQuotedLiterals) {

@@ -5,7 +5,11 @@
 #include "app/SharedState.h"
 #include "app/modApp.h"
 #include "catalogue/ADOConncls.h"
+#include "catalogue/modAppCatalogue.h"
 #include "tests/catalogue/CatalogueFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -13,13 +17,21 @@ namespace {
 
 using cataloguetest::Form;
 
+/// The catalogue's real steps as the program installs them, with `loadForm`
+/// standing in for the window.
+void InstallCatalogueSteps(std::function<void()> loadForm) {
+    modApp::StartupSteps steps;
+    steps.CreateConnectionAndConnect = CatalogueStartup::CreateConnectionAndConnect;
+    steps.CreateRecordset = CatalogueStartup::CreateRecordset;
+    steps.LookupSetting = modApp::LookupSetting;
+    steps.LoadMainForm = std::move(loadForm);
+    modApp::SetStartupSteps(steps);
+}
+
 class CatalogueStartupTest : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override {
-        modApp::StartupSteps steps;
-        steps.LoadMainForm = [this] { ++formLoads; };
-        modApp::SetStartupSteps(steps);
-        InstallCatalogueStartupSteps();
+        InstallCatalogueSteps([this] { ++formLoads; });
     }
     void TearDown() override { modApp::SetStartupSteps({}); }
 
@@ -73,7 +85,7 @@ protected:
 TEST_P(CatalogueStartupTest, ConnectsLogsAndReadsBothSettings) {
     const QString db = Catalogue();
     if (db.isEmpty()) {
-        GTEST_SKIP() << "../shared/testdata/catalogue fehlt";
+        GTEST_SKIP() << "tests/testdata/catalogue fehlt";
     }
     cataloguetest::WriteIni(seams, db, QStringLiteral("EINSTELLUNGEN"), Password());
     ASSERT_FALSE(RunInitApp()) << modApp::LastMessage.toStdString();
@@ -95,7 +107,7 @@ TEST_P(CatalogueStartupTest, ConnectsLogsAndReadsBothSettings) {
 TEST_P(CatalogueStartupTest, ConnectionFailureEndsWithItsMessage) {
     const QString db = Catalogue();
     if (db.isEmpty()) {
-        GTEST_SKIP() << "../shared/testdata/catalogue fehlt";
+        GTEST_SKIP() << "tests/testdata/catalogue fehlt";
     }
     // The SQLite form fails on a file that is no database at all, the Jet
     // forms on the protected file without and with a wrong password.
@@ -108,7 +120,10 @@ TEST_P(CatalogueStartupTest, ConnectionFailureEndsWithItsMessage) {
     ASSERT_FALSE(path.isEmpty());
     cataloguetest::WriteIni(seams, path, QStringLiteral("EINSTELLUNGEN"), password);
     ASSERT_TRUE(RunInitApp());
-    ExpectEndedWith(QStringLiteral("Datenbankverbindung gescheitert"));
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_TRUE(
+        seams.messages[0].text.startsWith(QStringLiteral("Datenbankverbindung gescheitert\r\n")))
+        << seams.messages[0].text.toStdString();
     EXPECT_FALSE(QString::fromUtf8(seams.readFile(QStringLiteral("Stelvarn.txt")))
                      .contains(QStringLiteral("Datenbankverbindung mit")));
 }
@@ -116,7 +131,7 @@ TEST_P(CatalogueStartupTest, ConnectionFailureEndsWithItsMessage) {
 TEST_P(CatalogueStartupTest, MissingAbmassEndsWithItsMessage) {
     const QString db = Catalogue();
     if (db.isEmpty()) {
-        GTEST_SKIP() << "../shared/testdata/catalogue fehlt";
+        GTEST_SKIP() << "tests/testdata/catalogue fehlt";
     }
     // A settings table without the settings columns.
     cataloguetest::WriteIni(seams, db, QStringLiteral("BIEGEWERTE"), Password());
@@ -125,6 +140,68 @@ TEST_P(CatalogueStartupTest, MissingAbmassEndsWithItsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CatalogueStartupTest, CATALOGUE_FORMS);
+
+/// A catalogue that cannot be opened: the message's second line and the run
+/// log say why, naming the file and never the password.
+struct ReasonCase {
+    const char* name;
+    const char* file; // below tests/, or a test-data path when testData
+    bool testData;
+    const char* password; // of the settings file
+    const char* reason;   // %1 is the path
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CatalogueStartupReasonTest : public ::testing::TestWithParam<ReasonCase> {
+protected:
+    void TearDown() override { modApp::SetStartupSteps({}); }
+    testsupport::SeamRecorder seams;
+};
+
+TEST_P(CatalogueStartupReasonTest, MessageAndLogNameTheReason) {
+    const ReasonCase& c = GetParam();
+    const QString path = c.testData ? testsupport::TestDataPath(QString::fromUtf8(c.file))
+                                    : QDir::current().filePath(QString::fromUtf8(c.file));
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        GTEST_SKIP() << c.file << " fehlt";
+    }
+    cataloguetest::WriteIni(seams, path, QStringLiteral("EINSTELLUNGEN"),
+                            QString::fromUtf8(c.password));
+    InstallCatalogueSteps({});
+    EXPECT_THROW(modApp::InitApp(), ProcessEnded);
+    const QString expected = QStringLiteral("Datenbankverbindung gescheitert\r\n") +
+                             QString::fromUtf8(c.reason).arg(path);
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages[0].text, expected);
+    const QString log = QString::fromUtf8(seams.readFile(QStringLiteral("Stelvarn.txt")));
+    EXPECT_TRUE(log.endsWith(expected + QStringLiteral("\r\n"))) << log.toStdString();
+    if (*c.password != '\0') {
+        EXPECT_FALSE(log.contains(QString::fromUtf8(c.password)));
+        EXPECT_FALSE(expected.contains(QString::fromUtf8(c.password)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CatalogueStartupReasonTest,
+    ::testing::Values(
+        ReasonCase{"WrongPassword", "catalogue/katalog-passwort.mdb", true, "eisen",
+                   "Kein zulässiges Kennwort für die Datenbank '%1'."},
+        ReasonCase{"EmptyFile", "tests/catalogue/engine/regression/leer.mdb", false, "",
+                   "Die Datei '%1' ist leer; sie enthält keine Datenbank."},
+        ReasonCase{"TextFile", "tests/catalogue/engine/regression/textdatei.mdb", false, "",
+                   "Die Datei '%1' ist eine Textdatei und keine Datenbank."},
+        ReasonCase{"DamagedFile", "tests/catalogue/engine/regression/katalog-6-seiten.mdb", false,
+                   "",
+                   "Die Datenbank '%1' ist beschädigt und kann nicht gelesen werden (sie enthält "
+                   "keine lesbare Tabelle)."},
+        ReasonCase{"ReaderTimeout", "tests/catalogue/engine/regression/jet-libmdb-loop-60s.mdb",
+                   false, "",
+                   "Die Datenbank '%1' ist beschädigt und kann nicht gelesen werden (das Lesen "
+                   "dauerte länger als 5,3 s)."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 /// Catalogues changed for one setting; SQLite only.
 struct SettingCase {
@@ -150,10 +227,7 @@ TEST_P(CatalogueStartupSettingTest, EndsWithTheSettingsMessage) {
         cataloguetest::CreateSqliteFromScript(script, db, QString::fromUtf8(GetParam().extraSql)));
     cataloguetest::WriteIni(seams, db, QStringLiteral("EINSTELLUNGEN"), QString());
     int formLoads = 0;
-    modApp::StartupSteps steps;
-    steps.LoadMainForm = [&formLoads] { ++formLoads; };
-    modApp::SetStartupSteps(steps);
-    InstallCatalogueStartupSteps();
+    InstallCatalogueSteps([&formLoads] { ++formLoads; });
     EXPECT_THROW(modApp::InitApp(), ProcessEnded);
     ASSERT_EQ(seams.messages.size(), 1u);
     EXPECT_EQ(seams.messages[0].text, QString::fromUtf8(GetParam().message));

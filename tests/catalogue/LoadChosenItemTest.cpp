@@ -7,6 +7,7 @@
 #include "catalogue/modAppCatalogue.h"
 #include "tests/catalogue/CatalogueFixture.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -82,9 +83,10 @@ TEST_P(LoadChosenItemTest, NumericLevelsSelectInEitherLocale) {
         ASSERT_TRUE(modApp::LoadChosenItem(controls)) << locale;
         // Each level's condition goes in front of the earlier ones.
         EXPECT_EQ(modApp::DbRecordset->Source(),
-                  QStringLiteral("SELECT * FROM STELVARN     Where (Z4 = 12.5) AND ( (Z3 = 40) AND "
-                                 "( (T2 = 'S235JR') AND ( (T1 = 'DIN EN 10058') AND ( SCHLÜSSEL "
-                                 "= 'FLACH'))))"))
+                  QStringLiteral("SELECT * FROM STELVARN     Where (Z4 BETWEEN 12.49999999999995 "
+                                 "AND 12.50000000000005) AND ( (Z3 BETWEEN 39.99999999999995 AND "
+                                 "40.00000000000005) AND ( (T2 = 'S235JR') AND ( (T1 = 'DIN EN "
+                                 "10058') AND ( SCHLÜSSEL = 'FLACH'))))"))
             << locale;
         EXPECT_EQ(modApp::ChosenItemId, 205) << locale;
         EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Chosen, 12.5) << locale;
@@ -168,5 +170,63 @@ TEST_P(LoadChosenItemTest, DefinitionWithoutColumnFailsAfterTheEarlierValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, LoadChosenItemTest, CATALOGUE_FORMS);
+
+/// A catalogue of tests/catalogue/regression opened as InitApp opens one.
+class LoadChosenItemRegression : public ::testing::Test {
+protected:
+    void Open(const char* name) {
+        const QString path = QStringLiteral("tests/catalogue/regression/") + QLatin1String(name);
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        modApp::DbPath = path;
+        modApp::SettingsTable = QStringLiteral("EINSTELLUNGEN");
+        modApp::DbConnection = std::make_shared<ADOConncls>();
+        ASSERT_TRUE(modApp::DbConnection->Connect(path)) << modApp::LastMessage.toStdString();
+        modApp::DbRecordset = std::make_shared<engine::Recordset>();
+    }
+    /// Loads the stored record `id` of type `key` and chooses what the window
+    /// preselects for it: the stored value of every level.
+    void LoadStored(const QString& key, int32_t id) {
+        modApp::CurrentTypeKey = key;
+        modApp::CurrentItemId = id;
+        modApp::StoredItemFound = true;
+        ASSERT_TRUE(modApp::LoadTypeDefinition()) << modApp::LastMessage.toStdString();
+    }
+    FakeChoiceControls StoredChoice() const {
+        QStringList combos;
+        for (int i = 1; i < modApp::ChoiceCount; ++i) {
+            combos << modApp::ChoiceTable(i).Value;
+        }
+        return FakeChoiceControls(combos, true, modApp::ChoiceTable(modApp::ChoiceCount).Value);
+    }
+
+    testsupport::SeamRecorder seams;
+    testsupport::LocaleScope locale{QStringLiteral("de_DE")};
+};
+
+TEST_F(LoadChosenItemRegression, ValueHoldingOrderByStaysAValue) {
+    Open("katalog-order-by-im-wert.sqlite");
+    modApp::IsPartMode = true;
+    LoadStored(QStringLiteral("ROHR"), 106);
+    ASSERT_EQ(modApp::ChoiceTable(1).Value, QStringLiteral("DIN EN 10220 Order By Kunde"));
+    ASSERT_TRUE(modApp::LoadChosenItem(StoredChoice())) << modApp::LastMessage.toStdString();
+    EXPECT_EQ(modApp::ChosenItemId, 106);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 42.4);
+}
+
+TEST_F(LoadChosenItemRegression, NumberNeedingSeventeenDigitsMatchesItsShownText) {
+    Open("katalog-zahl-17-stellen.sqlite");
+    modApp::IsSheetMetalMode = true;
+    modApp::CurrentBendId = 4;
+    LoadStored(QStringLiteral("Blech"), 403);
+    ASSERT_EQ(modApp::ChoiceTable(2).Column, QStringLiteral("Z2"));
+    ASSERT_EQ(modApp::ChoiceTable(2).Value, QStringLiteral("2"));
+    ASSERT_TRUE(modApp::LoadChosenItem(StoredChoice())) << modApp::LastMessage.toStdString();
+    EXPECT_EQ(modApp::ChosenItemId, 403);
+    // The record beside it, exactly 2 and otherwise alike but its surface,
+    // is still told apart.
+    LoadStored(QStringLiteral("Blech"), 404);
+    ASSERT_TRUE(modApp::LoadChosenItem(StoredChoice())) << modApp::LastMessage.toStdString();
+    EXPECT_EQ(modApp::ChosenItemId, 404);
+}
 
 } // namespace

@@ -171,9 +171,10 @@ TEST_P(LoadTypeDefinitionTest, MissingStoredRecordFallsBackToTheDefaultAfterOneB
     EXPECT_TRUE(modApp::LastMessage.isEmpty());
 }
 
-TEST_P(LoadTypeDefinitionTest, MissingStoredRecordAndMissingDefaultDoNotRepeat) {
+TEST_P(LoadTypeDefinitionTest, MissingStoredRecordAndMissingDefaultGoOnAfterOneBox) {
+    // The window stays open with empty levels and the inner run's message.
     Part(QStringLiteral("LEER"), 5, true);
-    EXPECT_FALSE(modApp::LoadTypeDefinition()) << "no record at all is shown: a failure";
+    EXPECT_TRUE(modApp::LoadTypeDefinition());
     EXPECT_EQ(seams.messages.size(), 1u);
     EXPECT_EQ(modApp::LastMessage, MissingIdMessage());
     EXPECT_EQ(modApp::CurrentItemId, 999);

@@ -4,9 +4,20 @@
 
 #include "app/INIcls.h"
 #include "app/Variant.h"
+#include "catalogue/CatalogueLayout.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 using katalog::RunKatalog;
 
@@ -181,6 +192,104 @@ INSTANTIATE_TEST_SUITE_P(
                    "Einstellung Blechstärke verweist auf ihn."}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
 
+TEST(KatalogCheck, EveryFixedColumnOfTheLayoutIsRequired) {
+    // The check demands what the program reads: each column of the layout,
+    // dropped from a copy of the test catalogue, is reported by name.
+    using CatalogueLayout::Table;
+    const std::vector<std::pair<Table, QString>> tables = {
+        {Table::Types, CatalogueLayout::Types::Table},
+        {Table::Items, CatalogueLayout::Items::Table},
+        {Table::Properties, CatalogueLayout::Properties::Table},
+        {Table::Bends, CatalogueLayout::Bends::Table},
+        {Table::Settings, QStringLiteral("EINSTELLUNGEN")}};
+    for (const auto& [table, name] : tables) {
+        for (const CatalogueLayout::FixedColumn& column : CatalogueLayout::FixedColumns(table)) {
+            QTemporaryDir dir;
+            REQUIRE_KATALOG_SQLITE(file, dir);
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+            const QByteArray drop = "ALTER TABLE \"" + name.toUtf8() + "\" DROP COLUMN \"" +
+                                    column.name.toUtf8() + "\"";
+            ASSERT_EQ(sqlite3_exec(db, drop.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << drop.constData();
+            sqlite3_close(db);
+            const ToolRun r = run({QStringLiteral("check"), file, QStringLiteral("--info"),
+                                   QStringLiteral("EINSTELLUNGEN")});
+            EXPECT_TRUE(lines(r.out).contains(name + QStringLiteral(", Spalte ") + column.name +
+                                              QStringLiteral(": Die Spalte fehlt.")))
+                << drop.constData() << "\n"
+                << r.out.toStdString();
+        }
+    }
+}
+
+/// Collects the Qt warnings given while it lives.
+class WarningRecorder {
+public:
+    WarningRecorder() { previous_ = qInstallMessageHandler(&WarningRecorder::record); }
+    ~WarningRecorder() { qInstallMessageHandler(previous_); }
+    WarningRecorder(const WarningRecorder&) = delete;
+    WarningRecorder& operator=(const WarningRecorder&) = delete;
+
+    static QStringList& warnings() {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) {
+            warnings() << text;
+        }
+    }
+    QtMessageHandler previous_;
+};
+
+TEST(KatalogCheck, OneMissingLevelValueIsReportedWithoutWarnings) {
+    const QString file = QStringLiteral("tests/tools/regression/katalog-ein-wert-fehlt.sqlite");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    WarningRecorder::warnings().clear();
+    WarningRecorder recorder;
+    const ToolRun r = run(
+        {QStringLiteral("check"), file, QStringLiteral("--info"), QStringLiteral("EINSTELLUNGEN")});
+    EXPECT_EQ(r.status, katalog::ExitFindings);
+    EXPECT_EQ(lines(r.out),
+              QStringList{QStringLiteral("STELVARN, Schlüssel FLACH, Spalte Z3: Die Auswahlebene 3 "
+                                         "liest Z3, aber 1 Datensatz hat dort keinen Wert (ID "
+                                         "203).")} +
+                  BaseFindings);
+    EXPECT_EQ(WarningRecorder::warnings(), QStringList());
+}
+
+TEST(KatalogCheck, PercentSignsInCatalogueTextsStayAsTheyAre) {
+    // A key is inserted into a message together with numbers: no place
+    // marker inside the key may take one of them.
+    QTemporaryDir dir;
+    REQUIRE_KATALOG_SQLITE(file, dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE STELVARN_EINSTELLUNGEN SET SCHLÜSSEL = 'TR%1', DimCount = 5 "
+                           "WHERE SCHLÜSSEL = 'TRÄGER'; UPDATE STELVARN SET SCHLÜSSEL = 'TR%1', "
+                           "T2 = NULL WHERE SCHLÜSSEL = 'TRÄGER'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    WarningRecorder::warnings().clear();
+    WarningRecorder recorder;
+    const ToolRun r = run(
+        {QStringLiteral("check"), file, QStringLiteral("--info"), QStringLiteral("EINSTELLUNGEN")});
+    const QStringList found = lines(r.out);
+    EXPECT_TRUE(found.contains(QStringLiteral("STELVARN, Schlüssel TR%1, Spalte DIM5: Die Spalte "
+                                              "fehlt; der Typ TR%1 hat 5 Abmessungen.")))
+        << r.out.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral(
+        "STELVARN, ID 501, Spalte T2: Der Standarddatensatz des Typs TR%1 hat weder in T2 noch in "
+        "Z2 einen Wert für die Auswahlebene 2.")))
+        << r.out.toStdString();
+    EXPECT_EQ(WarningRecorder::warnings(), QStringList());
+}
+
 /// A settings file in `dir` with the given Global keys.
 QString writeIni(const QTemporaryDir& dir, const QString& mdb, const QString& info,
                  const QString& password = QString()) {
@@ -219,8 +328,10 @@ TEST(KatalogSettingsFile, ProtectedCatalogueWithoutPasswordCannotBeOpened) {
                       writeIni(dir, protectedFile, QStringLiteral("EINSTELLUNGEN"))}}) {
         const ToolRun r = run(arguments);
         EXPECT_EQ(r.status, katalog::ExitCannotOpen);
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Kein zulässiges Kennwort.\nMicrosoft JET "
-                                                    "Database Engine\n")))
+        EXPECT_TRUE(r.err.startsWith(
+            QStringLiteral("Kein zulässiges Kennwort für die Datenbank '%1'.\nMicrosoft JET "
+                           "Database Engine\n")
+                .arg(protectedFile)))
             << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
@@ -270,19 +381,117 @@ TEST(KatalogSettingsFile, MissingSettingsAreReportedWithTheProgramsMessages) {
     EXPECT_EQ(r.err, QStringLiteral("Eintrag Info im Inifile überprüfen\n"));
 }
 
+const QString OutputSql =
+    QStringLiteral("SELECT ID, DIM1, BEMERKUNG, Zeugnis, Freigabedatum FROM STELVARN WHERE ID IN "
+                   "(101, 102, 701) ORDER BY ID");
+
 TEST(KatalogQuery, PrintsTabSeparatedRowsWithHeaderAndEmptyNull) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
     testsupport::LocaleScope locale(QStringLiteral("de_DE"));
-    const ToolRun r = run({QStringLiteral("query"), mdb,
-                           QStringLiteral("SELECT ID, DIM1, BEMERKUNG, Zeugnis, Freigabedatum FROM "
-                                          "STELVARN WHERE ID IN (101, 102, 701) ORDER BY ID")});
+    const ToolRun r = run({QStringLiteral("query"), mdb, OutputSql});
     EXPECT_EQ(r.status, katalog::ExitOk);
     EXPECT_EQ(r.out, QStringLiteral("ID\tDIM1\tBEMERKUNG\tZeugnis\tFreigabedatum\n"
-                                    "101\t33,7\tLagerware\tWahr\t15.03.2021\n"
-                                    "102\t42,4\t\tWahr\t15.03.2021\n"
-                                    "701\t20\tWinkel mit 'Hochkomma'\tFalsch\t\n"));
+                                    "101\t33.7\tLagerware\t1\t2021-03-15\n"
+                                    "102\t42.4\t\t1\t2021-03-15\n"
+                                    "701\t20\tWinkel mit 'Hochkomma'\t0\t\n"));
     EXPECT_TRUE(r.err.isEmpty());
 }
+
+TEST(KatalogQuery, CsvFollowsRfc4180) {
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    const ToolRun r =
+        run({QStringLiteral("query"), mdb,
+             QStringLiteral("SELECT ID, Halbzeug, BEMERKUNG, 'a\"b\nc' AS \"x,y\", '' "
+                            "AS Leer FROM STELVARN WHERE ID IN (101, 102) ORDER BY ID"),
+             QStringLiteral("--format"), QStringLiteral("csv")});
+    EXPECT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
+    EXPECT_EQ(
+        r.out,
+        QStringLiteral("ID,Halbzeug,BEMERKUNG,\"x,y\",Leer\r\n"
+                       "101,\"Rohr 33,7x2,6 DIN EN 10220 P235TR1\",Lagerware,\"a\"\"b\nc\",\"\"\r\n"
+                       "102,\"Rohr 42,4x2,6 DIN EN 10220 P235TR1\",,\"a\"\"b\nc\",\"\"\r\n"));
+}
+
+TEST(KatalogQuery, JsonKeepsColumnOrderAndValueTypes) {
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    const ToolRun r = run({QStringLiteral("query"), mdb, OutputSql, QStringLiteral("--format"),
+                           QStringLiteral("json")});
+    EXPECT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    const QJsonObject object = document.object();
+    EXPECT_EQ(object.value(QStringLiteral("columns")).toArray(),
+              QJsonArray({QStringLiteral("ID"), QStringLiteral("DIM1"), QStringLiteral("BEMERKUNG"),
+                          QStringLiteral("Zeugnis"), QStringLiteral("Freigabedatum")}));
+    const QJsonArray rows = object.value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].toArray(), QJsonArray({102, 42.4, QJsonValue(QJsonValue::Null), true,
+                                             QStringLiteral("2021-03-15")}));
+    EXPECT_EQ(rows[2].toArray(), QJsonArray({701, 20, QStringLiteral("Winkel mit 'Hochkomma'"),
+                                             false, QJsonValue(QJsonValue::Null)}));
+}
+
+/// Switches the user's locale and Qt's default locale for its lifetime.
+class WholeLocaleScope {
+public:
+    explicit WholeLocaleScope(const QString& name) : user_(name), previousDefault_(QLocale()) {
+        QLocale::setDefault(QLocale(name));
+    }
+    ~WholeLocaleScope() { QLocale::setDefault(previousDefault_); }
+    WholeLocaleScope(const WholeLocaleScope&) = delete;
+    WholeLocaleScope& operator=(const WholeLocaleScope&) = delete;
+
+private:
+    testsupport::LocaleScope user_;
+    QLocale previousDefault_;
+};
+
+TEST(KatalogQuery, OutputIsTheSameInEveryLocale) {
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    const QString sql =
+        QStringLiteral("SELECT ID, DIM1, DIM2, Gewicht, Zeugnis, Freigabedatum, "
+                       "1234567.5 AS Gross, 1E+16 AS Riesig FROM STELVARN ORDER BY ID");
+    for (const char* format : {"tsv", "csv", "json"}) {
+        std::map<std::string, QString> outputs;
+        for (const char* locale : {"C", "de_DE", "en_US", "fr_CH"}) {
+            WholeLocaleScope scope(QString::fromLatin1(locale));
+            const ToolRun r = run({QStringLiteral("query"), mdb, sql, QStringLiteral("--format"),
+                                   QString::fromLatin1(format)});
+            ASSERT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
+            outputs[locale] = r.out;
+        }
+        for (const auto& [locale, out] : outputs) {
+            EXPECT_EQ(out, outputs["C"]) << format << " under " << locale;
+        }
+        EXPECT_TRUE(outputs["C"].contains(QStringLiteral("2021-03-15"))) << format;
+        EXPECT_TRUE(outputs["C"].contains(QStringLiteral("1234567.5"))) << format;
+        EXPECT_TRUE(outputs["C"].contains(QStringLiteral("1e+16"))) << format;
+    }
+}
+
+#ifdef STELVARN_KATALOG_PROGRAM
+TEST(KatalogQuery, ProgramPrintsTheSameUnderEveryLcAll) {
+    // The program as a script runs it: the environment alone picks the
+    // locale (Qt reads LC_ALL whether or not the system has the locale).
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    std::map<std::string, QByteArray> outputs;
+    for (const char* lcAll : {"C", "de_DE.UTF-8"}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(lcAll));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(STELVARN_KATALOG_PROGRAM),
+                      {QStringLiteral("query"), mdb, OutputSql});
+        ASSERT_TRUE(process.waitForFinished(30000)) << lcAll;
+        EXPECT_EQ(process.exitCode(), katalog::ExitOk) << lcAll;
+        outputs[lcAll] = process.readAllStandardOutput();
+    }
+    EXPECT_EQ(outputs["de_DE.UTF-8"], outputs["C"]);
+    EXPECT_TRUE(outputs["C"].contains("101\t33.7\tLagerware\t1\t2021-03-15\n"))
+        << outputs["C"].toStdString();
+}
+#endif
 
 TEST(KatalogQuery, FailingQueryAndMissingFileHaveTheirExitStatus) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
@@ -334,7 +543,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"check", "k.mdb", "--kennwort=geheim"},
                  "Ein Kennwort wird nicht auf der Befehlszeile angenommen"},
         CallCase{"IniWithoutPath", {"check", "--ini"}, "Nach --ini fehlt der Wert."},
-        CallCase{"UnknownOption", {"check", "k.mdb", "--schnell"}, "Unbekannte Option --schnell."}),
+        CallCase{"UnknownOption", {"check", "k.mdb", "--schnell"}, "Unbekannte Option --schnell."},
+        CallCase{"UnknownFormat",
+                 {"query", "k.mdb", "SELECT 1", "--format", "xml"},
+                 "Unbekanntes Format 'xml'; möglich sind tsv, csv und json."},
+        CallCase{"FormatForCheck",
+                 {"check", "k.mdb", "--format", "csv"},
+                 "--format gilt nur für query."}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return info.param.name; });
 
 struct CellCase {
@@ -353,13 +568,50 @@ TEST_P(KatalogCells, FormatsOneValue) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KatalogCells,
     ::testing::Values(
-        CellCase{"Null", Variant::Null(), ""}, CellCase{"True", Variant(true), "Wahr"},
-        CellCase{"False", Variant(false), "Falsch"}, CellCase{"Double", Variant(12.5), "12,5"},
+        CellCase{"Null", Variant::Null(), ""}, CellCase{"True", Variant(true), "1"},
+        CellCase{"False", Variant(false), "0"}, CellCase{"Double", Variant(12.5), "12.5"},
+        CellCase{"SeventeenDigits", Variant(2.0000000000000004), "2.0000000000000004"},
+        CellCase{"NoGrouping", Variant(1234567.25), "1234567.25"},
+        CellCase{"Large", Variant(1e16), "1e+16"}, CellCase{"Small", Variant(-1e-05), "-1e-05"},
         CellCase{"Integer", Variant(int16_t(-3)), "-3"},
+        CellCase{"Long", Variant(int32_t(2147483647)), "2147483647"},
+        CellCase{"Day", Variant(QDateTime(QDate(2023, 5, 5), QTime(0, 0))), "2023-05-05"},
+        CellCase{"DayAndTime", Variant(QDateTime(QDate(2023, 5, 5), QTime(7, 8, 9))),
+                 "2023-05-05T07:08:09"},
+        CellCase{"TimeAlone", Variant(QDateTime(QDate(1899, 12, 30), QTime(13, 0))),
+                 "1899-12-30T13:00:00"},
         CellCase{"EmptyText", Variant(QString()), ""},
         CellCase{"Controls", Variant("a\tb\r\nc\\d"), "a\\tb\\r\\nc\\\\d"},
         CellCase{"Bytes", Variant(std::vector<Variant>{Variant(int16_t(1)), Variant(int16_t(2))}),
                  "<Binärdaten, 2 Bytes>"}),
     [](const ::testing::TestParamInfo<CellCase>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+TEST(KatalogCache, ShowsTheFolderAndItsSizeAndClearsIt) {
+    QTemporaryDir dir;
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    const QString folder = dir.filePath(QStringLiteral("cache/stelvarn"));
+    ASSERT_EQ(run({QStringLiteral("check"), sqlite}).status, katalog::ExitFindings);
+    const QFileInfoList images = QDir(folder).entryInfoList({QStringLiteral("*.bild")});
+    ASSERT_EQ(images.size(), 1);
+
+    const ToolRun shown = run({QStringLiteral("cache")});
+    EXPECT_EQ(shown.status, katalog::ExitOk);
+    EXPECT_EQ(shown.out, QStringLiteral("Ordner: %1\nAbbilder: 1\nGröße: %2 Bytes\n")
+                             .arg(folder)
+                             .arg(images.front().size()));
+    const ToolRun cleared = run({QStringLiteral("cache"), QStringLiteral("--clear")});
+    EXPECT_EQ(cleared.status, katalog::ExitOk);
+    EXPECT_EQ(cleared.out, QStringLiteral("Gelöschte Abbilder: 1\n"));
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.bild")}).isEmpty());
+    EXPECT_EQ(run({QStringLiteral("cache"), QStringLiteral("--alles")}).status,
+              katalog::ExitCannotOpen);
+    qputenv("XDG_CACHE_HOME", saved);
+}
 
 } // namespace

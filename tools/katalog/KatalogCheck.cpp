@@ -1,7 +1,9 @@
 #include "tools/katalog/KatalogCheck.h"
 
 #include "app/Errors.h"
+#include "app/SharedState.h"
 #include "catalogue/AdditionalDB.h"
+#include "catalogue/CatalogueLayout.h"
 #include "catalogue/engine/Database.h"
 
 #include <QSet>
@@ -29,42 +31,30 @@ QString Finding::line() const {
 
 namespace {
 
-const QString TypesTable = QStringLiteral("STELVARN_EINSTELLUNGEN");
-const QString ItemsTable = QStringLiteral("STELVARN");
-const QString PropertiesTable = QStringLiteral("SOLIDEDGE_EIGENSCHAFTEN");
-const QString BendTable = QStringLiteral("BIEGEWERTE");
-const QString ProgramTitle = QStringLiteral("Stelvarn");
-constexpr int MaxLevels = 5;
+using namespace CatalogueLayout;
 
-enum class Kind { Text, Number, YesNo };
-
-struct Required {
-    const char* name;
-    Kind kind;
-};
-
-QString kindName(Kind kind) {
+QString kindName(ValueKind kind) {
     switch (kind) {
-    case Kind::Text:
+    case ValueKind::Text:
         return QStringLiteral("Text");
-    case Kind::Number:
+    case ValueKind::Number:
         return QStringLiteral("Zahl");
-    case Kind::YesNo:
+    case ValueKind::YesNo:
         return QStringLiteral("Ja/Nein");
     }
     return QString();
 }
 
-bool fits(ColumnType type, Kind kind) {
+bool fits(ColumnType type, ValueKind kind) {
     if (type == ColumnType::Any) {
         return true;
     }
     switch (kind) {
-    case Kind::Text:
+    case ValueKind::Text:
         return type == ColumnType::Text || type == ColumnType::Memo || type == ColumnType::Guid;
-    case Kind::Number:
+    case ValueKind::Number:
         return engine::IsNumeric(type);
-    case Kind::YesNo:
+    case ValueKind::YesNo:
         return type == ColumnType::Boolean || engine::IsNumeric(type);
     }
     return false;
@@ -109,30 +99,10 @@ public:
     explicit Checker(const engine::Database& db) : db_(db) {}
 
     std::vector<Finding> run(const QString& settingsTable) {
-        const bool types = requireTable(TypesTable, {{"SCHLÜSSEL", Kind::Text},
-                                                     {"DimCount", Kind::Number},
-                                                     {"AWCount", Kind::Number},
-                                                     {"Default", Kind::Number},
-                                                     {"SORT", Kind::Text}});
-        const bool items = requireTable(ItemsTable, {{"ID", Kind::Number},
-                                                     {"SCHLÜSSEL", Kind::Text},
-                                                     {"STATUS", Kind::Text},
-                                                     {"Dichte", Kind::Number},
-                                                     {"BEMERKUNG", Kind::Text}});
-        const bool properties = requireTable(PropertiesTable, {{"STELVARN", Kind::YesNo},
-                                                               {"Bezeichnung", Kind::Text},
-                                                               {"SetName", Kind::Text},
-                                                               {"PropKey", Kind::Text},
-                                                               {"Text", Kind::YesNo},
-                                                               {"Zahl", Kind::YesNo},
-                                                               {"Boolean", Kind::YesNo},
-                                                               {"Datum", Kind::YesNo}});
-        const bool bends = requireTable(BendTable, {{"BlechID", Kind::Number},
-                                                    {"Typ", Kind::Text},
-                                                    {"Blechstärke", Kind::Number},
-                                                    {"Biegeradius", Kind::Number},
-                                                    {"Neutralfaktor", Kind::Number},
-                                                    {"Default", Kind::YesNo}});
+        const bool types = requireTable(Types::Table, FixedColumns(Table::Types));
+        const bool items = requireTable(Items::Table, FixedColumns(Table::Items));
+        const bool properties = requireTable(Properties::Table, FixedColumns(Table::Properties));
+        const bool bends = requireTable(Bends::Table, FixedColumns(Table::Bends));
         if (types && items) {
             checkTypes();
         }
@@ -168,15 +138,15 @@ private:
 
     /// Checks that the table and its columns are there with readable types;
     /// false when the table or one of its columns is missing.
-    bool requireTable(const QString& name, std::initializer_list<Required> columns) {
+    bool requireTable(const QString& name, const std::vector<FixedColumn>& columns) {
         const TableInfo* t = table(name);
         if (t == nullptr) {
             add(name, QString(), QString(), QStringLiteral("Die Tabelle fehlt."));
             return false;
         }
         bool complete = true;
-        for (const Required& r : columns) {
-            const QString columnName = QString::fromUtf8(r.name);
+        for (const FixedColumn& r : columns) {
+            const QString& columnName = r.name;
             const ColumnInfo* c = column(t, columnName);
             if (c == nullptr) {
                 add(t->name, QString(), columnName, QStringLiteral("Die Spalte fehlt."));
@@ -221,24 +191,25 @@ private:
     }
 
     void checkTypes() {
-        const TableInfo* items = table(ItemsTable);
-        const auto types = query(TypesTable, QStringLiteral("SELECT * FROM ") + quoted(TypesTable));
+        const TableInfo* items = table(Items::Table);
+        const auto types =
+            query(Types::Table, QStringLiteral("SELECT * FROM ") + quoted(Types::Table));
         if (!types) {
             return;
         }
-        const int keyField = field(*types, QStringLiteral("SCHLÜSSEL"));
+        const int keyField = field(*types, Types::Key);
         QSet<QString> seen;
         for (size_t r = 0; r < types->rows.size(); ++r) {
             const Variant& keyValue = value(*types, r, keyField);
             if (isMissingText(keyValue) || keyValue.toText().trimmed().isEmpty()) {
-                add(TypesTable, QStringLiteral("Zeile %1").arg(r + 1), QStringLiteral("SCHLÜSSEL"),
+                add(Types::Table, QStringLiteral("Zeile %1").arg(r + 1), Types::Key,
                     QStringLiteral("Der Schlüssel fehlt."));
                 continue;
             }
             const QString key = keyValue.toText();
             const QString row = QStringLiteral("Schlüssel %1").arg(key);
             if (seen.contains(key.toCaseFolded())) {
-                add(TypesTable, row, QStringLiteral("SCHLÜSSEL"),
+                add(Types::Table, row, Types::Key,
                     QStringLiteral("Der Schlüssel kommt mehrfach vor; das Programm liest nur die "
                                    "erste Zeile."));
                 continue;
@@ -250,33 +221,32 @@ private:
 
     void checkType(const QueryResult& types, size_t r, const QString& key, const QString& row,
                    const TableInfo* items) {
-        const TableInfo* typesTable = table(TypesTable);
-        const Variant& awValue = value(types, r, field(types, QStringLiteral("AWCount")));
+        const TableInfo* typesTable = table(Types::Table);
+        const Variant& awValue = value(types, r, field(types, Types::LevelCount));
         const auto levels = wholeNumber(awValue);
-        bool levelsValid = levels && *levels >= 1 && *levels <= MaxLevels;
+        bool levelsValid = levels && *levels >= 1 && *levels <= MaxChoiceLevels;
         if (!levelsValid) {
-            add(TypesTable, row, QStringLiteral("AWCount"),
+            add(Types::Table, row, Types::LevelCount,
                 QStringLiteral("AWCount ist %1; erlaubt sind 1 bis %2 Auswahlebenen.")
-                    .arg(valueText(awValue))
-                    .arg(MaxLevels));
+                    .arg(valueText(awValue), QString::number(MaxChoiceLevels)));
         }
-        const Variant& dimValue = value(types, r, field(types, QStringLiteral("DimCount")));
+        const Variant& dimValue = value(types, r, field(types, Types::DimCount));
         const auto dims = wholeNumber(dimValue);
         if (!dims || *dims < 0) {
-            add(TypesTable, row, QStringLiteral("DimCount"),
+            add(Types::Table, row, Types::DimCount,
                 QStringLiteral("DimCount ist %1; erlaubt ist eine ganze Zahl ab 0.")
                     .arg(valueText(dimValue)));
         }
 
         if (levelsValid) {
             for (int i = 1; i <= *levels; ++i) {
-                const QString name = QStringLiteral("AW%1").arg(i);
+                const QString name = Types::LevelCaption(i);
                 if (column(typesTable, name) == nullptr) {
-                    add(TypesTable, row, name,
+                    add(Types::Table, row, name,
                         QStringLiteral("Die Spalte fehlt; der Typ hat %1 Auswahlebenen.")
                             .arg(*levels));
                 } else if (value(types, r, field(types, name)).isNull()) {
-                    add(TypesTable, row, name,
+                    add(Types::Table, row, name,
                         QStringLiteral("Die Beschriftung der Auswahlebene %1 fehlt.").arg(i));
                 }
             }
@@ -284,36 +254,36 @@ private:
         const int dimCount =
             dims && *dims > 0 ? static_cast<int>(std::min<long long>(*dims, 99)) : 0;
         for (int i = 1; i <= dimCount; ++i) {
-            const QString name = QStringLiteral("Dim%1").arg(i);
+            const QString name = Types::DimName(i);
             if (column(typesTable, name) == nullptr) {
-                add(TypesTable, row, name,
+                add(Types::Table, row, name,
                     QStringLiteral("Die Spalte fehlt; der Typ hat %1 Abmessungen.").arg(dimCount));
             } else if (value(types, r, field(types, name)).isNull()) {
-                add(TypesTable, row, name,
+                add(Types::Table, row, name,
                     QStringLiteral("Der Name der Abmessung %1 fehlt.").arg(i));
             }
-            if (column(items, QStringLiteral("DIM%1").arg(i)) == nullptr) {
-                add(ItemsTable, row, QStringLiteral("DIM%1").arg(i),
+            if (column(items, Items::DimValue(i)) == nullptr) {
+                add(Items::Table, row, Items::DimValue(i),
                     QStringLiteral("Die Spalte fehlt; der Typ %1 hat %2 Abmessungen.")
-                        .arg(key)
-                        .arg(dimCount));
+                        .arg(key, QString::number(dimCount)));
             }
         }
 
-        const auto records = query(
-            ItemsTable, QStringLiteral("SELECT * FROM ") + quoted(ItemsTable) +
-                            QStringLiteral(" WHERE SCHLÜSSEL = ") + AdditionalDB::SqlString(key));
+        const auto records =
+            query(Items::Table, QStringLiteral("SELECT * FROM ") + quoted(Items::Table) +
+                                    QStringLiteral(" WHERE ") + Items::Key + QStringLiteral(" = ") +
+                                    AdditionalDB::SqlString(key));
         if (!records) {
             return;
         }
-        const int idField = field(*records, QStringLiteral("ID"));
+        const int idField = field(*records, Items::Id);
 
         // The default record.
-        const Variant& defaultValue = value(types, r, field(types, QStringLiteral("Default")));
+        const Variant& defaultValue = value(types, r, field(types, Types::Default));
         const auto defaultId = wholeNumber(defaultValue);
         std::optional<size_t> defaultRow;
         if (!defaultId) {
-            add(TypesTable, row, QStringLiteral("Default"),
+            add(Types::Table, row, Types::Default,
                 QStringLiteral("Default ist %1; erwartet wird die ID eines Datensatzes.")
                     .arg(valueText(defaultValue)));
         } else {
@@ -324,7 +294,7 @@ private:
                 }
             }
             if (!defaultRow) {
-                add(TypesTable, row, QStringLiteral("Default"),
+                add(Types::Table, row, Types::Default,
                     QStringLiteral("Der Standarddatensatz mit der ID %1 fehlt in STELVARN.")
                         .arg(*defaultId));
             }
@@ -336,22 +306,21 @@ private:
             }
         }
         checkRecords(*records, key, dimCount);
-        checkSort(value(types, r, field(types, QStringLiteral("SORT"))), row, items);
+        checkSort(value(types, r, field(types, Types::Sort)), row, items);
     }
 
     /// Every record of a type keeps the level in the same column: T (text) or
     /// Z (number), the one its default record uses.
     void checkLevel(const QueryResult& records, int level, const QString& key, const QString& row,
                     std::optional<size_t> defaultRow, const TableInfo* items) {
-        const QString t = QStringLiteral("T%1").arg(level);
-        const QString z = QStringLiteral("Z%1").arg(level);
+        const QString t = Items::TextLevel(level);
+        const QString z = Items::NumberLevel(level);
         const ColumnInfo* tColumn = column(items, t);
         const ColumnInfo* zColumn = column(items, z);
         if (tColumn == nullptr && zColumn == nullptr) {
-            add(ItemsTable, row, t,
+            add(Items::Table, row, t,
                 QStringLiteral("Weder %1 noch %2 gibt es; der Typ %3 braucht die Auswahlebene %4.")
-                    .arg(t, z, key)
-                    .arg(level));
+                    .arg(t, z, key, QString::number(level)));
             return;
         }
         if (zColumn != nullptr && !engine::IsNumeric(zColumn->type) &&
@@ -359,14 +328,14 @@ private:
             // Reported once per column by the first type that needs it.
             if (!reportedColumns_.contains(z.toCaseFolded())) {
                 reportedColumns_.insert(z.toCaseFolded());
-                add(ItemsTable, QString(), zColumn->name,
+                add(Items::Table, QString(), zColumn->name,
                     QStringLiteral("Die Spalte hat den Typ %1; eine Zahlenebene braucht eine Zahl.")
                         .arg(engine::TypeDisplayName(zColumn->type)));
             }
         }
         const int tField = field(records, t);
         const int zField = field(records, z);
-        const int idField = field(records, QStringLiteral("ID"));
+        const int idField = field(records, Items::Id);
         // 0: text in T, 1: number in Z, 2: neither.
         const auto kindOf = [&](size_t i) {
             if (tField >= 0 && !value(records, i, tField).isNull()) {
@@ -384,12 +353,11 @@ private:
         const int expected = defaultRow ? kindOf(*defaultRow) : (counts[1] > counts[0] ? 1 : 0);
         const QString used = expected == 0 ? t : z;
         if (expected == 2) {
-            add(ItemsTable,
+            add(Items::Table,
                 QStringLiteral("ID %1").arg(valueText(value(records, *defaultRow, idField))), t,
                 QStringLiteral("Der Standarddatensatz des Typs %1 hat weder in %2 noch in %3 einen "
                                "Wert für die Auswahlebene %4.")
-                    .arg(key, t, z)
-                    .arg(level));
+                    .arg(key, t, z, QString::number(level)));
             return;
         }
         QStringList others;
@@ -405,37 +373,39 @@ private:
         if (otherCount > 0) {
             const QString ids = others.join(QStringLiteral(", ")) +
                                 (otherCount > others.size() ? QStringLiteral(", ...") : QString());
-            add(ItemsTable, row, used,
-                (otherCount == 1
-                     ? QStringLiteral("Die Auswahlebene %1 liest %2, aber 1 Datensatz hat dort "
-                                      "keinen Wert (ID %3).")
-                     : QStringLiteral("Die Auswahlebene %1 liest %2, aber %4 Datensätze haben "
-                                      "dort keinen Wert (ID %3)."))
-                    .arg(level)
-                    .arg(used, ids)
-                    .arg(otherCount));
+            // One pass of arg() per text: a value inserted earlier is never
+            // searched for place markers again, and each text gets exactly the
+            // values it has places for.
+            add(Items::Table, row, used,
+                otherCount == 1
+                    ? QStringLiteral("Die Auswahlebene %1 liest %2, aber 1 Datensatz hat dort "
+                                     "keinen Wert (ID %3).")
+                          .arg(QString::number(level), used, ids)
+                    : QStringLiteral("Die Auswahlebene %1 liest %2, aber %4 Datensätze haben "
+                                     "dort keinen Wert (ID %3).")
+                          .arg(QString::number(level), used, ids, QString::number(otherCount)));
         }
     }
 
     /// The values that the program reads as numbers must be there.
     void checkRecords(const QueryResult& records, const QString& key, int dimCount) {
-        const int idField = field(records, QStringLiteral("ID"));
-        QStringList numbers{QStringLiteral("Dichte")};
+        const int idField = field(records, Items::Id);
+        QStringList numbers{Items::Density};
         for (int i = 1; i <= dimCount; ++i) {
-            numbers << QStringLiteral("DIM%1").arg(i);
+            numbers << Items::DimValue(i);
         }
         QSet<long long> ids;
         for (size_t i = 0; i < records.rows.size(); ++i) {
             const auto id = wholeNumber(value(records, i, idField));
             if (!id) {
-                add(ItemsTable, QStringLiteral("Schlüssel %1").arg(key), QStringLiteral("ID"),
+                add(Items::Table, QStringLiteral("Schlüssel %1").arg(key), Items::Id,
                     QStringLiteral("Ein Datensatz hat keine ganzzahlige ID (%1).")
                         .arg(valueText(value(records, i, idField))));
                 continue;
             }
             const QString row = QStringLiteral("ID %1").arg(*id);
             if (ids.contains(*id)) {
-                add(ItemsTable, row, QStringLiteral("ID"),
+                add(Items::Table, row, Items::Id,
                     QStringLiteral("Die ID kommt im Typ %1 mehrfach vor; das Programm liest nur "
                                    "den ersten Datensatz.")
                         .arg(key));
@@ -444,7 +414,7 @@ private:
             for (const QString& name : numbers) {
                 const int f = field(records, name);
                 if (f >= 0 && !value(records, i, f).isNumber()) {
-                    add(ItemsTable, row, records.names[f],
+                    add(Items::Table, row, records.names[f],
                         QStringLiteral("Der Wert fehlt oder ist keine Zahl (%1); das Programm "
                                        "liest ihn als Zahl.")
                             .arg(valueText(value(records, i, f))));
@@ -464,12 +434,12 @@ private:
         for (const QString& part : text.split(QLatin1Char(','))) {
             const QString name = part.trimmed();
             if (!AdditionalDB::IsPlainNameList(part, false)) {
-                add(TypesTable, row, QStringLiteral("SORT"),
+                add(Types::Table, row, Types::Sort,
                     QStringLiteral("SORT enthält '%1'; erlaubt sind nur Spaltennamen von STELVARN, "
                                    "durch Kommas getrennt.")
                         .arg(name));
             } else if (column(items, name) == nullptr) {
-                add(TypesTable, row, QStringLiteral("SORT"),
+                add(Types::Table, row, Types::Sort,
                     QStringLiteral("SORT nennt die Spalte %1, die es in STELVARN nicht gibt.")
                         .arg(name));
             }
@@ -478,83 +448,85 @@ private:
 
     void checkProperties(bool itemsPresent) {
         const auto rows =
-            query(PropertiesTable, QStringLiteral("SELECT * FROM ") + quoted(PropertiesTable) +
-                                       QStringLiteral(" WHERE STELVARN = TRUE"));
+            query(Properties::Table, QStringLiteral("SELECT * FROM ") + quoted(Properties::Table) +
+                                         QStringLiteral(" WHERE ") + Properties::ForProgram +
+                                         QStringLiteral(" = TRUE"));
         if (!rows) {
             return;
         }
         if (rows->rows.empty()) {
-            add(PropertiesTable, QString(), QStringLiteral("STELVARN"),
+            add(Properties::Table, QString(), Properties::ForProgram,
                 QStringLiteral("Keine Eigenschaft hat STELVARN = TRUE; das Programm lädt dann "
                                "keinen Typ."));
             return;
         }
-        const TableInfo* items = table(ItemsTable);
-        const int nameField = field(*rows, QStringLiteral("Bezeichnung"));
+        const TableInfo* items = table(Items::Table);
+        const int nameField = field(*rows, Properties::Name);
         QSet<QString> seen;
         for (size_t i = 0; i < rows->rows.size(); ++i) {
             const Variant& nameValue = value(*rows, i, nameField);
             if (isMissingText(nameValue) || nameValue.toText().isEmpty()) {
-                add(PropertiesTable, QStringLiteral("Zeile %1").arg(i + 1),
-                    QStringLiteral("Bezeichnung"), QStringLiteral("Die Bezeichnung fehlt."));
+                add(Properties::Table, QStringLiteral("Zeile %1").arg(i + 1), Properties::Name,
+                    QStringLiteral("Die Bezeichnung fehlt."));
                 continue;
             }
             const QString name = nameValue.toText();
             const QString row = QStringLiteral("Bezeichnung %1").arg(name);
             bool typed = false;
-            for (const char* kind : {"Text", "Zahl", "Boolean", "Datum"}) {
-                typed = typed || isTrue(value(*rows, i, field(*rows, QString::fromUtf8(kind))));
+            for (const QString& flag : Properties::TypeFlags()) {
+                typed = typed || isTrue(value(*rows, i, field(*rows, flag)));
             }
             if (!typed) {
-                add(PropertiesTable, row, QString(),
+                add(Properties::Table, row, QString(),
                     QStringLiteral("Kein Datentyp festgelegt: eine der Spalten Text, Zahl, Boolean "
                                    "oder Datum muss TRUE sein."));
             }
             if (seen.contains(name.toCaseFolded())) {
-                add(PropertiesTable, row, QStringLiteral("Bezeichnung"),
+                add(Properties::Table, row, Properties::Name,
                     QStringLiteral("Die Bezeichnung kommt mehrfach vor."));
             }
             seen.insert(name.toCaseFolded());
             if (itemsPresent && column(items, name) == nullptr) {
-                add(PropertiesTable, row, QStringLiteral("Bezeichnung"),
+                add(Properties::Table, row, Properties::Name,
                     QStringLiteral("In STELVARN gibt es keine Spalte %1.").arg(name));
             }
         }
     }
 
     void checkBends() {
-        const auto rows = query(BendTable, QStringLiteral("SELECT * FROM ") + quoted(BendTable));
+        const auto rows =
+            query(Bends::Table, QStringLiteral("SELECT * FROM ") + quoted(Bends::Table));
         if (!rows) {
             return;
         }
         if (rows->rows.empty()) {
-            add(BendTable, QString(), QString(),
+            add(Bends::Table, QString(), QString(),
                 QStringLiteral("Die Tabelle ist leer; Blechteile lassen sich dann nicht laden."));
             return;
         }
-        const int idField = field(*rows, QStringLiteral("BlechID"));
+        const int idField = field(*rows, Bends::Id);
         QSet<long long> ids;
         for (size_t i = 0; i < rows->rows.size(); ++i) {
             const auto id = wholeNumber(value(*rows, i, idField));
             if (!id) {
-                add(BendTable, QStringLiteral("Zeile %1").arg(i + 1), QStringLiteral("BlechID"),
+                add(Bends::Table, QStringLiteral("Zeile %1").arg(i + 1), Bends::Id,
                     QStringLiteral("BlechID ist %1; erwartet wird eine ganze Zahl.")
                         .arg(valueText(value(*rows, i, idField))));
                 continue;
             }
             const QString row = QStringLiteral("BlechID %1").arg(*id);
             if (ids.contains(*id)) {
-                add(BendTable, row, QStringLiteral("BlechID"),
+                add(Bends::Table, row, Bends::Id,
                     QStringLiteral("Die BlechID kommt mehrfach vor."));
             }
             ids.insert(*id);
-            if (isMissingText(value(*rows, i, field(*rows, QStringLiteral("Typ"))))) {
-                add(BendTable, row, QStringLiteral("Typ"), QStringLiteral("Der Wert fehlt."));
+            if (isMissingText(value(*rows, i, field(*rows, Bends::Designation)))) {
+                add(Bends::Table, row, Bends::Designation, QStringLiteral("Der Wert fehlt."));
             }
-            for (const char* name : {"Blechstärke", "Biegeradius", "Neutralfaktor"}) {
-                const int f = field(*rows, QString::fromUtf8(name));
+            for (const QString& name : {Bends::Thickness, Bends::Radius, Bends::NeutralFactor}) {
+                const int f = field(*rows, name);
                 if (!value(*rows, i, f).isNumber()) {
-                    add(BendTable, row, QString::fromUtf8(name),
+                    add(Bends::Table, row, name,
                         QStringLiteral("Der Wert fehlt oder ist keine Zahl (%1).")
                             .arg(valueText(value(*rows, i, f))));
                 }
@@ -579,8 +551,7 @@ private:
         }
         QStringList candidates;
         for (const TableInfo& t : db_.tables()) {
-            if (column(&t, QStringLiteral("MAKRO")) != nullptr &&
-                column(&t, QStringLiteral("BEZEICHNUNG")) != nullptr) {
+            if (column(&t, Settings::Program) != nullptr && column(&t, Settings::Name) != nullptr) {
                 candidates << t.name;
             }
         }
@@ -599,48 +570,43 @@ private:
 
     void checkSettings(const QString& given, bool typesPresent) {
         const QString name = findSettingsTable(given);
-        if (name.isEmpty() || !requireTable(name, {{"MAKRO", Kind::Text},
-                                                   {"BEZEICHNUNG", Kind::Text},
-                                                   {"Wert_Text", Kind::Text},
-                                                   {"Wert_Bool", Kind::YesNo},
-                                                   {"Wert_Ganzzahl", Kind::Number},
-                                                   {"Wert_Zahl", Kind::Number}})) {
+        if (name.isEmpty() || !requireTable(name, FixedColumns(Table::Settings))) {
             return;
         }
         const auto setting = [&](const QString& setting) {
             return query(name, QStringLiteral("SELECT * FROM ") + engine::QuoteIdentifier(name) +
-                                   QStringLiteral(" WHERE MAKRO LIKE ") +
-                                   AdditionalDB::SqlString(ProgramTitle) +
-                                   QStringLiteral(" AND BEZEICHNUNG LIKE ") +
-                                   AdditionalDB::SqlString(setting));
+                                   QStringLiteral(" WHERE ") + Settings::Program +
+                                   QStringLiteral(" LIKE ") + AdditionalDB::SqlString(AppTitle) +
+                                   QStringLiteral(" AND ") + Settings::Name +
+                                   QStringLiteral(" LIKE ") + AdditionalDB::SqlString(setting));
         };
-        const auto length = setting(QStringLiteral("Abmass"));
+        const auto length = setting(Settings::LengthVariable);
         if (length) {
             if (length->rows.empty()) {
-                add(name, QStringLiteral("BEZEICHNUNG Abmass"), QString(),
-                    QStringLiteral("Die Einstellung Abmass für %1 fehlt.").arg(ProgramTitle));
+                add(name, Settings::Name + QLatin1Char(' ') + Settings::LengthVariable, QString(),
+                    QStringLiteral("Die Einstellung Abmass für %1 fehlt.").arg(AppTitle));
             } else {
-                const Variant& v = value(*length, 0, field(*length, QStringLiteral("Wert_Text")));
+                const Variant& v = value(*length, 0, field(*length, Settings::TextValue));
                 if (isMissingText(v) || v.toText().isEmpty()) {
-                    add(name, QStringLiteral("BEZEICHNUNG Abmass"), QStringLiteral("Wert_Text"),
-                        QStringLiteral("Der Name der Längenvariablen fehlt."));
+                    add(name, Settings::Name + QLatin1Char(' ') + Settings::LengthVariable,
+                        Settings::TextValue, QStringLiteral("Der Name der Längenvariablen fehlt."));
                 }
             }
         }
-        const auto thickness = setting(QStringLiteral("Blechstärke"));
+        const auto thickness = setting(Settings::ThicknessLevel);
         if (!thickness) {
             return;
         }
-        const QString row = QStringLiteral("BEZEICHNUNG Blechstärke");
+        const QString row = Settings::Name + QLatin1Char(' ') + Settings::ThicknessLevel;
         if (thickness->rows.empty()) {
             add(name, row, QString(),
-                QStringLiteral("Die Einstellung Blechstärke für %1 fehlt.").arg(ProgramTitle));
+                QStringLiteral("Die Einstellung Blechstärke für %1 fehlt.").arg(AppTitle));
             return;
         }
-        const Variant& v = value(*thickness, 0, field(*thickness, QStringLiteral("Wert_Ganzzahl")));
+        const Variant& v = value(*thickness, 0, field(*thickness, Settings::IntegerValue));
         const auto level = wholeNumber(v);
         if (!level) {
-            add(name, row, QStringLiteral("Wert_Ganzzahl"),
+            add(name, row, Settings::IntegerValue,
                 QStringLiteral("Wert_Ganzzahl ist %1; erwartet wird die Nummer einer "
                                "Auswahlebene des Typs Blech.")
                     .arg(valueText(v)));
@@ -649,14 +615,15 @@ private:
         if (!typesPresent) {
             return;
         }
-        const auto sheet =
-            query(TypesTable, QStringLiteral("SELECT AWCount FROM ") + quoted(TypesTable) +
-                                  QStringLiteral(" WHERE SCHLÜSSEL = 'Blech'"));
+        const auto sheet = query(Types::Table, QStringLiteral("SELECT ") + Types::LevelCount +
+                                                   QStringLiteral(" FROM ") + quoted(Types::Table) +
+                                                   QStringLiteral(" WHERE ") + Types::Key +
+                                                   QStringLiteral(" = 'Blech'"));
         if (!sheet) {
             return;
         }
         if (sheet->rows.empty()) {
-            add(TypesTable, QStringLiteral("Schlüssel Blech"), QString(),
+            add(Types::Table, QStringLiteral("Schlüssel Blech"), QString(),
                 QStringLiteral("Den Typ Blech gibt es nicht; die Einstellung Blechstärke "
                                "verweist auf ihn."));
             return;
@@ -664,15 +631,14 @@ private:
         const auto levels = wholeNumber(sheet->rows[0][0]);
         const long long dropDowns = levels ? *levels - 1 : 0;
         if (*level < 1 || *level > dropDowns) {
-            add(name, row, QStringLiteral("Wert_Ganzzahl"),
+            add(name, row, Settings::IntegerValue,
                 dropDowns < 1
                     ? QStringLiteral("Blechstärke nennt die Ebene %1, aber der Typ Blech hat "
                                      "keine Auswahlliste.")
                           .arg(*level)
                     : QStringLiteral("Blechstärke nennt die Ebene %1; Auswahllisten des Typs "
                                      "Blech sind die Ebenen 1 bis %2.")
-                          .arg(*level)
-                          .arg(dropDowns));
+                          .arg(QString::number(*level), QString::number(dropDowns)));
         }
     }
 

@@ -11,6 +11,8 @@
 // with STELVARN = TRUE (data type, unique name, a column of that name in
 // STELVARN); BlechID unique; this program's settings "Abmass" and
 // "Blechstärke", the latter naming a drop-down level of the type "Blech".
+// Table and column names come from catalogue/CatalogueLayout.h, the same
+// description the program's loaders read by.
 #pragma once
 
 #include <QString>

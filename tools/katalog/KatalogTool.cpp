@@ -3,12 +3,18 @@
 #include "app/Errors.h"
 #include "app/INIcls.h"
 #include "app/Variant.h"
+#include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/Connection.h"
 #include "catalogue/engine/Database.h"
 #include "tools/katalog/KatalogCheck.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
+#include <charconv>
 #include <optional>
 
 namespace katalog {
@@ -17,19 +23,26 @@ namespace {
 
 const QString Usage = QStringLiteral(
     "Aufruf:\n"
-    "  stelvarn-katalog query DATEI \"SQL\"\n"
-    "  stelvarn-katalog query --ini EINSTELLUNGSDATEI \"SQL\"\n"
+    "  stelvarn-katalog query DATEI \"SQL\" [--format tsv|csv|json]\n"
+    "  stelvarn-katalog query --ini EINSTELLUNGSDATEI \"SQL\" [--format tsv|csv|json]\n"
     "  stelvarn-katalog check DATEI [--info EINSTELLUNGSTABELLE]\n"
     "  stelvarn-katalog check --ini EINSTELLUNGSDATEI\n"
+    "  stelvarn-katalog cache [--clear]\n"
     "\n"
     "query führt eine SQL-Anweisung aus und gibt die Zeilen durch Tabulatoren getrennt aus,\n"
-    "mit einer Kopfzeile; Null bleibt leer.\n"
+    "mit einer Kopfzeile; Null bleibt leer. --format csv schreibt CSV nach RFC 4180,\n"
+    "--format json ein JSON-Objekt mit \"columns\" und \"rows\". Die Ausgabe ist auf jedem\n"
+    "Rechner gleich: Zahlen mit Dezimalpunkt, Datumswerte nach ISO 8601, Ja/Nein als 1/0.\n"
     "check prüft, ob der Katalog enthält, was Stelvarn braucht, und nennt jeden Befund in\n"
     "einer Zeile.\n"
+    "cache zeigt den Ordner der zwischengespeicherten Katalogabbilder und ihre Größe;\n"
+    "--clear löscht sie.\n"
     "Mit --ini werden MDB, Info und DbPassword aus der Einstellungsdatei (Abschnitt Global)\n"
     "gelesen. Ein Kennwort wird nie auf der Befehlszeile angegeben.\n"
     "Rückgabewert: 0 in Ordnung, 1 Befunde oder Abfrage gescheitert, 2 Katalog nicht zu\n"
     "öffnen oder falscher Aufruf.\n");
+
+enum class OutputFormat { Tabs, Csv, Json };
 
 /// Where the catalogue comes from.
 struct Source {
@@ -95,7 +108,72 @@ std::optional<engine::Connection*> open(engine::Connection& connection, const So
     }
 }
 
-int runQuery(const Source& source, const QString& sql, QTextStream& out, QTextStream& err) {
+QJsonValue jsonValue(const Variant& value) {
+    switch (value.type()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+        return QJsonValue(QJsonValue::Null);
+    case Variant::Type::Boolean:
+        return QJsonValue(value.toBool());
+    case Variant::Type::Integer:
+    case Variant::Type::Long:
+        return QJsonValue(static_cast<qint64>(value.toLong()));
+    case Variant::Type::Double:
+        return QJsonValue(value.toDouble());
+    default:
+        return QJsonValue(PlainText(value));
+    }
+}
+
+void writeTabs(const engine::QueryResult& result, QTextStream& out) {
+    QStringList header;
+    for (const QString& name : result.names) {
+        header << FormatCell(Variant(name));
+    }
+    out << header.join(QLatin1Char('\t')) << "\n";
+    for (const auto& row : result.rows) {
+        QStringList cells;
+        for (const Variant& value : row) {
+            cells << FormatCell(value);
+        }
+        out << cells.join(QLatin1Char('\t')) << "\n";
+    }
+}
+
+void writeCsv(const engine::QueryResult& result, QTextStream& out) {
+    QStringList header;
+    for (const QString& name : result.names) {
+        header << CsvField(Variant(name));
+    }
+    out << header.join(QLatin1Char(',')) << "\r\n";
+    for (const auto& row : result.rows) {
+        QStringList fields;
+        for (const Variant& value : row) {
+            fields << CsvField(value);
+        }
+        out << fields.join(QLatin1Char(',')) << "\r\n";
+    }
+}
+
+/// {"columns": [names], "rows": [[values]]}: an object per row would lose
+/// the column order and two columns of the same name.
+void writeJson(const engine::QueryResult& result, QTextStream& out) {
+    QJsonArray rows;
+    for (const auto& row : result.rows) {
+        QJsonArray values;
+        for (const Variant& value : row) {
+            values.append(jsonValue(value));
+        }
+        rows.append(values);
+    }
+    const QJsonObject document{
+        {QStringLiteral("columns"), QJsonArray::fromStringList(result.names)},
+        {QStringLiteral("rows"), rows}};
+    out << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)) << "\n";
+}
+
+int runQuery(const Source& source, const QString& sql, OutputFormat format, QTextStream& out,
+             QTextStream& err) {
     engine::Connection connection;
     if (!open(connection, source, err)) {
         return ExitCannotOpen;
@@ -108,17 +186,16 @@ int runQuery(const Source& source, const QString& sql, QTextStream& out, QTextSt
         err.flush();
         return ExitFindings;
     }
-    QStringList header;
-    for (const QString& name : result.names) {
-        header << FormatCell(Variant(name));
-    }
-    out << header.join(QLatin1Char('\t')) << "\n";
-    for (const auto& row : result.rows) {
-        QStringList cells;
-        for (const Variant& value : row) {
-            cells << FormatCell(value);
-        }
-        out << cells.join(QLatin1Char('\t')) << "\n";
+    switch (format) {
+    case OutputFormat::Tabs:
+        writeTabs(result, out);
+        break;
+    case OutputFormat::Csv:
+        writeCsv(result, out);
+        break;
+    case OutputFormat::Json:
+        writeJson(result, out);
+        break;
     }
     out.flush();
     return ExitOk;
@@ -148,26 +225,48 @@ int runCheck(const Source& source, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-QString FormatCell(const Variant& value) {
+QString PlainText(const Variant& value) {
     switch (value.type()) {
     case Variant::Type::Empty:
     case Variant::Type::Null:
         return QString();
     case Variant::Type::Boolean:
-        return value.toBool() ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case Variant::Type::Integer:
+    case Variant::Type::Long:
+        return QString::number(value.toLong());
+    case Variant::Type::Double: {
+        // std::to_chars writes the C format whatever the process's locale.
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.toDouble());
+        return QString::fromLatin1(buffer, result.ptr - buffer);
+    }
+    case Variant::Type::Date: {
+        const QDateTime date = value.toDate();
+        const QTime time = date.time();
+        QString text = date.date().toString(Qt::ISODate);
+        if (time != QTime(0, 0)) {
+            text += QLatin1Char('T') +
+                    time.toString(time.msec() != 0 ? Qt::ISODateWithMs : Qt::ISODate);
+        }
+        return text;
+    }
     case Variant::Type::Array:
         return QStringLiteral("<Binärdaten, %1 Bytes>").arg(value.array().size());
     case Variant::Type::Object:
         return QStringLiteral("<Objekt>");
-    default:
+    case Variant::Type::String:
         break;
     }
-    QString text;
     try {
-        text = value.toText();
+        return value.toText();
     } catch (const std::exception&) {
         return QStringLiteral("<?>");
     }
+}
+
+QString FormatCell(const Variant& value) {
+    const QString text = PlainText(value);
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
@@ -191,6 +290,51 @@ QString FormatCell(const Variant& value) {
     return escaped;
 }
 
+QString CsvField(const Variant& value) {
+    QString text = PlainText(value);
+    if (text.isEmpty()) {
+        return value.type() == Variant::Type::String ? QStringLiteral("\"\"") : QString();
+    }
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+        text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
+}
+
+namespace {
+
+/// `cache`: where the catalogue images are and how large; `--clear` removes
+/// them.
+int runCache(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    const bool clear = arguments == QStringList{QStringLiteral("--clear")};
+    if (!clear && !arguments.isEmpty()) {
+        return usageError(err, QStringLiteral("cache kennt nur die Option --clear."));
+    }
+    if (clear) {
+        const int removed = engine::CatalogueCache::Clear();
+        if (removed < 0) {
+            err << QStringLiteral("Der Ordner '%1' kann nicht geleert werden.\n")
+                       .arg(engine::CatalogueCache::Folder());
+            err.flush();
+            return ExitCannotOpen;
+        }
+        out << QStringLiteral("Gelöschte Abbilder: %1\n").arg(removed);
+        out.flush();
+        return ExitOk;
+    }
+    const engine::CatalogueCache::Summary summary = engine::CatalogueCache::Describe();
+    out << QStringLiteral("Ordner: %1\nAbbilder: %2\nGröße: %3 Bytes\n")
+               .arg(summary.folder)
+               .arg(summary.images)
+               .arg(summary.bytes);
+    out.flush();
+    return ExitOk;
+}
+
+} // namespace
+
 int RunKatalog(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     if (arguments.isEmpty() || arguments.front() == QLatin1String("--help") ||
         arguments.front() == QLatin1String("-h")) {
@@ -209,23 +353,43 @@ int RunKatalog(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
     }
     const QString command = arguments.front();
+    if (command == QLatin1String("cache")) {
+        return runCache(arguments.mid(1), out, err);
+    }
     QStringList rest = arguments.mid(1);
     Source source;
     QString iniPath;
     QString info;
+    QString formatName;
     QStringList positional;
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QString& a = rest[i];
-        if (a == QLatin1String("--ini") || a == QLatin1String("--info")) {
+        if (a == QLatin1String("--ini") || a == QLatin1String("--info") ||
+            a == QLatin1String("--format")) {
             if (i + 1 >= rest.size()) {
                 return usageError(err, QStringLiteral("Nach %1 fehlt der Wert.").arg(a));
             }
-            (a == QLatin1String("--ini") ? iniPath : info) = rest[++i];
+            (a == QLatin1String("--ini")    ? iniPath
+             : a == QLatin1String("--info") ? info
+                                            : formatName) = rest[++i];
         } else if (a.startsWith(QLatin1String("--"))) {
             return usageError(err, QStringLiteral("Unbekannte Option %1.").arg(a));
         } else {
             positional << a;
         }
+    }
+    OutputFormat format = OutputFormat::Tabs;
+    if (formatName == QLatin1String("csv")) {
+        format = OutputFormat::Csv;
+    } else if (formatName == QLatin1String("json")) {
+        format = OutputFormat::Json;
+    } else if (!formatName.isEmpty() && formatName != QLatin1String("tsv")) {
+        return usageError(err, QStringLiteral("Unbekanntes Format '%1'; möglich sind tsv, csv "
+                                              "und json.")
+                                   .arg(formatName));
+    }
+    if (!formatName.isEmpty() && command != QLatin1String("query")) {
+        return usageError(err, QStringLiteral("--format gilt nur für query."));
     }
     if (!iniPath.isEmpty()) {
         const QString problem = readSettings(iniPath, source);
@@ -249,7 +413,7 @@ int RunKatalog(const QStringList& arguments, QTextStream& out, QTextStream& err)
         if (positional.size() != 1) {
             return usageError(err, QStringLiteral("query erwartet genau eine SQL-Anweisung."));
         }
-        return runQuery(source, positional.front(), out, err);
+        return runQuery(source, positional.front(), format, out, err);
     }
     if (command == QLatin1String("check")) {
         if (!positional.isEmpty()) {

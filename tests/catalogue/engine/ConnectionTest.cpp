@@ -4,6 +4,7 @@
 #include "app/Errors.h"
 #include "catalogue/engine/Database.h"
 #include "catalogue/engine/EngineErrors.h"
+#include "catalogue/engine/Recordset.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
 
 #include <QDir>
@@ -18,6 +19,19 @@ using engine::Connection;
 namespace {
 
 const QString JetSource = QStringLiteral("Microsoft JET Database Engine");
+
+/// The ids of this process's children, zombies included.
+QByteArray childProcesses() {
+    QByteArray all;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (children.open(QIODevice::ReadOnly)) {
+            all += children.readAll().trimmed();
+        }
+    }
+    return all;
+}
 
 /// The error that opening `path` raises; fails the test when it opens.
 DatabaseError openError(const QString& path, const std::optional<QString>& password = {}) {
@@ -126,7 +140,8 @@ TEST_P(ConnectionPassword, ProtectedCatalogueOpensOnlyWithItsPassword) {
         return;
     }
     const DatabaseError e = openError(file, c.password);
-    EXPECT_EQ(e.Description(), QStringLiteral("Kein zulässiges Kennwort."));
+    EXPECT_EQ(e.Description(),
+              QStringLiteral("Kein zulässiges Kennwort für die Datenbank '%1'.").arg(file));
     EXPECT_EQ(e.Source(), JetSource);
     EXPECT_EQ(e.Number(), engine::PasswordErrorNumber);
     if (c.password && !c.password->isEmpty()) {
@@ -186,6 +201,8 @@ TEST_P(ConnectionDamagedFiles, FailWithAClearDescriptionNeverACrash) {
     const DatabaseError e = openError(path);
     EXPECT_EQ(e.Description(), QString::fromUtf8(c.description).arg(path));
     EXPECT_EQ(e.Source(), JetSource);
+    // Whatever the reader did, it has ended and been reaped.
+    EXPECT_EQ(childProcesses(), QByteArray());
 }
 
 const char* const Damaged = "Die Datenbank '%1' ist beschädigt und kann nicht gelesen werden (%2).";
@@ -199,21 +216,54 @@ std::string damagedText(const char* detail) {
 const std::string TruncatedPage = damagedText("die Datei endet mitten in einer Seite");
 const std::string NoDirectory = damagedText("Tabellenverzeichnis nicht lesbar");
 const std::string ReaderStopped = damagedText("das Lesen der Tabellen brach ab");
+const std::string NoTable = damagedText("sie enthält keine lesbare Tabelle");
+// 5 s and 1 s for every 5 MiB of the file's 1,570,816 bytes.
+const std::string ReaderTooLong = damagedText("das Lesen dauerte länger als 5,3 s");
 
 INSTANTIATE_TEST_SUITE_P(
     Regression, ConnectionDamagedFiles,
     ::testing::Values(
-        DamagedCase{"Empty", "leer.mdb", "Nicht erkanntes Datenbankformat '%1'."},
+        DamagedCase{"Empty", "leer.mdb", "Die Datei '%1' ist leer; sie enthält keine Datenbank."},
+        DamagedCase{"TextFile", "textdatei.mdb",
+                    "Die Datei '%1' ist eine Textdatei und keine Datenbank."},
         DamagedCase{"RandomBytes", "zufall.bin", "Nicht erkanntes Datenbankformat '%1'."},
         DamagedCase{"CutInPage", "abgeschnitten-mitte.mdb", TruncatedPage.c_str()},
         DamagedCase{"CutAtPage", "abgeschnitten-seite.mdb", NoDirectory.c_str()},
         DamagedCase{"HeaderOnly", "nur-kopf.mdb", NoDirectory.c_str()},
         DamagedCase{"DirectoryUsageMap", "verzeichnis-belegung-kaputt.mdb", ReaderStopped.c_str()},
         DamagedCase{"TableUsageMap", "tabelle-belegung-kaputt.mdb", ReaderStopped.c_str()},
+        DamagedCase{"NoReadableTable", "katalog-6-seiten.mdb", NoTable.c_str()},
+        DamagedCase{"ReaderLoops", "jet-libmdb-loop-60s.mdb", ReaderTooLong.c_str()},
         DamagedCase{"ColumnName", "spaltenname-kaputt.mdb",
-                    "Die Tabelle 'SOLIDEDGE_EIGENSCHAFTEN' kann nicht geladen werden: eine "
-                    "Spalte hat keinen Namen"}),
+                    "Die Tabelle 'SOLIDEDGE_EIGENSCHAFTEN' der Datenbank '%1' kann nicht geladen "
+                    "werden: eine Spalte hat keinen Namen"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+// libmdb overruns a heap buffer while converting the text of a damaged
+// column property of this file (a mutated DateTestDatabase.mdb). The overrun
+// stays inside the reader helper: in a normal build the table arrives with
+// all its rows; under AddressSanitizer the bytes beyond the buffer are the
+// sanitizer's, libmdb goes on reading in a loop, and the reader's time limit
+// ends it with the message of a damaged file.
+TEST(ConnectionFiles, LibmdbOverrunStaysInTheReader) {
+    const QString path = QDir::current().filePath(
+        QStringLiteral("tests/catalogue/engine/regression/jet-libmdb-heap-overflow-child.mdb"));
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(openError(path).Description(),
+              QString::fromUtf8(
+                  "Die Datenbank '%1' ist beschädigt und kann nicht gelesen werden (das Lesen "
+                  "dauerte länger als 5,1 s).")
+                  .arg(path));
+#else
+    Connection connection;
+    enginetest::OpenCatalogue(connection, path);
+    EXPECT_EQ(connection.State(), engine::adStateOpen);
+    engine::Recordset rs;
+    rs.Open(QStringLiteral("SELECT COUNT(*) FROM DateTest"), connection);
+    EXPECT_EQ(rs.Fields(0).Value().toLong(), 6);
+#endif
+    EXPECT_EQ(childProcesses(), QByteArray());
+}
 
 TEST(ConnectionFiles, MissingFolderAndEmptyPathFail) {
     QTemporaryDir dir;

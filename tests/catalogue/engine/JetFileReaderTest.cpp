@@ -61,7 +61,7 @@ std::shared_ptr<Database>* JetAgainstSqlite::jet_ = nullptr;
 
 TEST_P(JetAgainstSqlite, SameResults) {
     if (sqlite_ == nullptr || jet_ == nullptr) {
-        GTEST_SKIP() << "../shared/testdata/catalogue fehlt";
+        GTEST_SKIP() << "tests/testdata/catalogue fehlt";
     }
     const QString sql = QString::fromUtf8(GetParam());
     const auto fromSqlite = (*sqlite_)->Query(sql);

@@ -1,6 +1,6 @@
 // Test catalogues for the tests of the engine, the catalogue classes and the
 // catalogue tool: builds the SQLite form of the shared test catalogue from its
-// script (../shared/testdata/catalogue/katalog.sql) with the sqlite3 C API.
+// script (tests/testdata/catalogue/katalog.sql) with the sqlite3 C API.
 //
 // Header only, so that other test folders can include it by its path
 // ("tests/catalogue/engine/KatalogFixture.h").

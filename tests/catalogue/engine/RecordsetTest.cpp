@@ -28,14 +28,14 @@ protected:
             const QString script =
                 testsupport::TestDataPath(QStringLiteral("catalogue/katalog.sql"));
             if (script.isEmpty()) {
-                GTEST_SKIP() << "../shared/testdata/catalogue/katalog.sql fehlt";
+                GTEST_SKIP() << "tests/testdata/catalogue/katalog.sql fehlt";
             }
             path = dir_.filePath(QStringLiteral("katalog.sqlite"));
             ASSERT_EQ(enginetest::CreateSqliteFromScript(script, path), QString());
         } else {
             path = testsupport::TestDataPath(QStringLiteral("catalogue/katalog.mdb"));
             if (path.isEmpty()) {
-                GTEST_SKIP() << "../shared/testdata/catalogue/katalog.mdb fehlt";
+                GTEST_SKIP() << "tests/testdata/catalogue/katalog.mdb fehlt";
             }
         }
         enginetest::OpenCatalogue(connection_, path);

@@ -1,0 +1,267 @@
+#include "catalogue/engine/CatalogueCache.h"
+
+#include "catalogue/engine/DescriptorIo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace engine::CatalogueCache {
+
+namespace {
+
+// Layout of an image file: a header page, then the database image.
+//   0  magic (16 bytes)        16 format version (u32)  20 path length (u32)
+//   24 catalogue size (i64)    32 modification time, ns (i64)
+//   40 content hash, low (u64) 48 content hash, high (u64)
+//   56 image size (i64)        64 image hash, XXH3 64 (u64)
+//   128 canonical path (UTF-8)
+constexpr char Magic[16] = {'S', 'T', 'E', 'L', 'V', 'A', 'R', 'N',
+                            '-', 'B', 'I', 'L', 'D', 0,   0,   0};
+constexpr int64_t HeaderSize = 4096;
+constexpr int PathOffset = 128;
+const QString Suffix = QStringLiteral(".bild");
+const QString TemporaryPrefix = QStringLiteral(".neu-");
+
+template <class T> void put(std::vector<char>& header, int offset, T value) {
+    std::memcpy(header.data() + offset, &value, sizeof value);
+}
+template <class T> T get(const std::vector<char>& header, int offset) {
+    T value;
+    std::memcpy(&value, header.data() + offset, sizeof value);
+    return value;
+}
+
+/// The folder is ours alone: a real directory (no link) owned by the user.
+bool folderUsable(const QByteArray& folder) {
+    struct stat info {};
+    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+/// Creates the folder (and missing parents) with mode 0700; true when it is
+/// usable afterwards. A folder of ours with a wider mode is narrowed.
+bool ensureFolder(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    QByteArray part;
+    for (const QByteArray& piece : path.split('/')) {
+        if (piece.isEmpty()) {
+            continue;
+        }
+        part += '/' + piece;
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
+        ::chmod(path.constData(), 0700);
+    }
+    return folderUsable(path);
+}
+
+uint64_t imageHash(const unsigned char* data, int64_t size) {
+    return XXH3_64bits(data, static_cast<size_t>(size));
+}
+
+} // namespace
+
+QString Folder() {
+    const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+    QString base;
+    // A relative XDG_CACHE_HOME is invalid and ignored.
+    if (!xdg.isEmpty() && xdg.startsWith('/')) {
+        base = QFile::decodeName(xdg);
+    } else {
+        QByteArray home = qgetenv("HOME");
+        if (home.isEmpty() || !home.startsWith('/')) {
+            const passwd* user = ::getpwuid(::geteuid());
+            home = user != nullptr && user->pw_dir != nullptr ? QByteArray(user->pw_dir)
+                                                              : QByteArray();
+        }
+        if (home.isEmpty()) {
+            return QString();
+        }
+        base = QFile::decodeName(home) + QStringLiteral("/.cache");
+    }
+    return QDir::cleanPath(base + QStringLiteral("/stelvarn"));
+}
+
+QString ImageFileName(const QByteArray& canonicalPath) {
+    return QString::number(
+               XXH3_64bits(canonicalPath.constData(), static_cast<size_t>(canonicalPath.size())),
+               16)
+               .rightJustified(16, QLatin1Char('0')) +
+           Suffix;
+}
+
+std::optional<Key> KeyOf(int fd, const QString& path) {
+    struct stat before {};
+    if (fd < 0 || ::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+        return std::nullopt;
+    }
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty()) {
+        return std::nullopt;
+    }
+    Key key;
+    key.path = canonical.toUtf8();
+    key.size = before.st_size;
+    key.modifiedNs =
+        static_cast<int64_t>(before.st_mtim.tv_sec) * 1000000000 + before.st_mtim.tv_nsec;
+
+    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(),
+                                                                   &XXH3_freeState);
+    if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) {
+        return std::nullopt;
+    }
+    std::vector<char> buffer(1 << 20);
+    int64_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        XXH3_128bits_update(state.get(), buffer.data(), static_cast<size_t>(n));
+        offset += n;
+    }
+    struct stat after {};
+    if (offset != key.size || ::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
+        after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+        return std::nullopt;
+    }
+    const XXH128_hash_t hash = XXH3_128bits_digest(state.get());
+    key.hashLow = hash.low64;
+    key.hashHigh = hash.high64;
+    return key;
+}
+
+std::optional<DatabaseImage> Find(const Key& key) {
+    const QString folder = Folder();
+    if (folder.isEmpty() || !folderUsable(QFile::encodeName(folder))) {
+        return std::nullopt;
+    }
+    const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + ImageFileName(key.path));
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    const auto closer = [](const int* p) { ::close(*p); };
+    std::unique_ptr<const int, decltype(closer)> guard(&fd, closer);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        info.st_size <= HeaderSize) {
+        return std::nullopt;
+    }
+    std::vector<char> header(HeaderSize);
+    if (!ReadAllAt(fd, header.data(), header.size(), 0) ||
+        std::memcmp(header.data(), Magic, sizeof Magic) != 0 ||
+        get<uint32_t>(header, 16) != FormatVersion) {
+        return std::nullopt;
+    }
+    const auto pathLength = get<uint32_t>(header, 20);
+    const auto imageSize = get<int64_t>(header, 56);
+    if (pathLength != static_cast<uint32_t>(key.path.size()) ||
+        PathOffset + static_cast<int64_t>(pathLength) > HeaderSize ||
+        std::memcmp(header.data() + PathOffset, key.path.constData(), pathLength) != 0 ||
+        get<int64_t>(header, 24) != key.size || get<int64_t>(header, 32) != key.modifiedNs ||
+        get<uint64_t>(header, 40) != key.hashLow || get<uint64_t>(header, 48) != key.hashHigh ||
+        imageSize <= 0 || imageSize != info.st_size - HeaderSize) {
+        return std::nullopt;
+    }
+    DatabaseImage image = DatabaseImage::Map(fd, HeaderSize, imageSize);
+    if (image.isNull() || imageHash(image.data(), image.size()) != get<uint64_t>(header, 64)) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+bool Store(const Key& key, const unsigned char* data, int64_t size) {
+    const QString folder = Folder();
+    if (folder.isEmpty() || data == nullptr || size <= 0 ||
+        PathOffset + key.path.size() > HeaderSize || !ensureFolder(folder)) {
+        return false;
+    }
+    std::vector<char> header(HeaderSize, '\0');
+    std::memcpy(header.data(), Magic, sizeof Magic);
+    put<uint32_t>(header, 16, FormatVersion);
+    put<uint32_t>(header, 20, static_cast<uint32_t>(key.path.size()));
+    put<int64_t>(header, 24, key.size);
+    put<int64_t>(header, 32, key.modifiedNs);
+    put<uint64_t>(header, 40, key.hashLow);
+    put<uint64_t>(header, 48, key.hashHigh);
+    put<int64_t>(header, 56, size);
+    put<uint64_t>(header, 64, imageHash(data, size));
+    std::memcpy(header.data() + PathOffset, key.path.constData(),
+                static_cast<size_t>(key.path.size()));
+
+    QByteArray temporary =
+        QFile::encodeName(folder + QLatin1Char('/') + TemporaryPrefix) + "XXXXXX";
+    // mkostemp creates the file with mode 0600.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // No fsync: an image cut short by a crash fails its hash and is a miss.
+    bool ok =
+        WriteAll(fd, header.data(), header.size()) && WriteAll(fd, data, static_cast<size_t>(size));
+    ok = (::close(fd) == 0) && ok;
+    const QByteArray target =
+        QFile::encodeName(folder + QLatin1Char('/') + ImageFileName(key.path));
+    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+Summary Describe() {
+    Summary summary;
+    summary.folder = Folder();
+    const QDir dir(summary.folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::Hidden)) {
+        ++summary.images;
+        summary.bytes += entry.size();
+    }
+    return summary;
+}
+
+int Clear() {
+    const QString folder = Folder();
+    if (folder.isEmpty()) {
+        return 0;
+    }
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QFileInfo& entry :
+         dir.entryInfoList({QStringLiteral("*") + Suffix, TemporaryPrefix + QStringLiteral("*")},
+                           QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!QFile::remove(entry.absoluteFilePath())) {
+            return -1;
+        }
+        ++removed;
+    }
+    return removed;
+}
+
+} // namespace engine::CatalogueCache

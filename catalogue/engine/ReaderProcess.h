@@ -1,0 +1,52 @@
+// The Jet reader process: libmdb does not survive every damaged file (it
+// crashes, overruns buffers or loops without end), so a Jet or ACE file is
+// read by the helper program stelvarn-jetreader, never in the program itself.
+//
+// The helper is started with posix_spawn (an exec, never a bare fork of a
+// process whose window toolkit runs threads). It inherits nothing but its own
+// descriptors: standard input and error on /dev/null, standard output a pipe
+// for its answer, and descriptor 3 an anonymous shared-memory file into which
+// it writes the finished database image; every other descriptor is closed.
+// It ends with its parent (parent-death signal) and is bounded by a CPU-time
+// limit of its own; the parent's wait is bounded by ReaderTimeLimitMs. On every
+// way out of RunJetReader the helper has ended and been reaped.
+//
+// Where the helper is found: in the program's own folder (the folder of the
+// running executable), else in the build tree it was built in (for the tests,
+// the catalogue tool and the benchmark, which live in other build folders).
+#pragma once
+
+#include "catalogue/engine/DatabaseImage.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace engine {
+
+/// The helper's file name.
+inline constexpr const char* ReaderProgramName = "stelvarn-jetreader";
+
+/// The path of the helper program; empty when none is found.
+QString ReaderProgramPath();
+
+/// How long the parent waits for the reader of a file of `fileSize` bytes, in
+/// milliseconds: 5 s, plus 1 s for every 5 MiB. A sound 27 MB catalogue reads
+/// in about half a second, so this is generous for sound files and finite for
+/// damaged ones. The helper's CPU-time limit is the same, rounded up to whole
+/// seconds.
+int64_t ReaderTimeLimitMs(int64_t fileSize);
+
+/// Reads the Jet/ACE file at `path` (its header checked by the caller) in the
+/// helper and returns the finished database image: the tables with their Jet
+/// column types and the catalogue indexes. Throws DatabaseError naming the
+/// file: damaged (the helper's own reason, or that it ended without an
+/// answer), the time limit reached, the helper missing or not startable.
+DatabaseImage RunJetReader(const QString& path);
+
+/// The helper's side (its main): reads `argv` ("--parent PID --cpu SECONDS
+/// FILE"), sets the parent-death signal and the CPU limit, reads the file and
+/// answers on standard output. Returns the exit status.
+int ReaderMain(int argc, char* argv[]);
+
+} // namespace engine

@@ -1,0 +1,261 @@
+// The catalogue cache: an unchanged catalogue is restored from its image, a
+// changed one never is; damaged images, an unwritable folder and passwords.
+#include "catalogue/engine/CatalogueCache.h"
+
+#include "app/Errors.h"
+#include "catalogue/engine/Connection.h"
+#include "catalogue/engine/Database.h"
+#include "catalogue/engine/EngineErrors.h"
+#include "tests/catalogue/engine/KatalogFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+using engine::Database;
+
+/// Points the cache at a folder of the test's own for its lifetime.
+class CacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        saved = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    }
+    void TearDown() override { qputenv("XDG_CACHE_HOME", saved); }
+
+    QString cacheFolder() const { return dir.filePath(QStringLiteral("cache/stelvarn")); }
+    QStringList images() const {
+        return QDir(cacheFolder()).entryList({QStringLiteral("*.bild")}, QDir::Files);
+    }
+    QString onlyImage() const {
+        const QStringList all = images();
+        EXPECT_EQ(all.size(), 1) << all.join(QLatin1Char(' ')).toStdString();
+        return all.isEmpty() ? QString() : QDir(cacheFolder()).filePath(all.front());
+    }
+    QString copy(const QString& source, const QString& name) const {
+        const QString target = dir.filePath(name);
+        QFile::remove(target);
+        EXPECT_TRUE(QFile::copy(source, target));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    static QStringList rows(const Database& db, const QString& sql) {
+        QStringList out;
+        for (const auto& row : db.Query(sql).rows) {
+            QStringList cells;
+            for (const Variant& v : row) {
+                cells << (v.isNull() ? QStringLiteral("<Null>") : v.toText());
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QByteArray saved;
+};
+
+const QString AllRecords = QStringLiteral("SELECT * FROM STELVARN ORDER BY SCHLÜSSEL, ID");
+
+TEST_F(CacheTest, UnchangedCatalogueOpensFromItsImageWithTheSameRows) {
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    REQUIRE_TESTDATA(jetSource, "catalogue/katalog.mdb");
+    const QString jet = copy(jetSource, QStringLiteral("katalog.mdb"));
+    for (const QString& file : {sqlite, jet}) {
+        const auto first = Database::Open(file, std::nullopt);
+        EXPECT_FALSE(first->fromCache()) << file.toStdString();
+        first->WaitForCacheImage();
+        const auto second = Database::Open(file, std::nullopt);
+        EXPECT_TRUE(second->fromCache()) << file.toStdString();
+        EXPECT_EQ(rows(*second, AllRecords), rows(*first, AllRecords));
+        // The same tables, and none of SQLite's own (the index statistics).
+        const auto names = [](const Database& db) {
+            QStringList list;
+            for (const auto& table : db.tables()) {
+                list << table.name;
+            }
+            return list;
+        };
+        EXPECT_EQ(names(*second), names(*first));
+        EXPECT_TRUE(names(*first)
+                        .filter(QRegularExpression(QStringLiteral("^sqlite_"),
+                                                   QRegularExpression::CaseInsensitiveOption))
+                        .isEmpty())
+            << names(*first).join(QLatin1Char(' ')).toStdString();
+        // Column types and the Jet text rules come back with the image.
+        EXPECT_EQ(rows(*second, QStringLiteral("SELECT COUNT(*) FROM stelvarn WHERE schlüssel = "
+                                               "'rohr'")),
+                  rows(*first, QStringLiteral("SELECT COUNT(*) FROM STELVARN WHERE SCHLÜSSEL = "
+                                              "'ROHR'")));
+    }
+    EXPECT_EQ(images().size(), 2);
+}
+
+TEST_F(CacheTest, FolderAndImagesAreTheUsersAlone) {
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    // A folder left readable by others is narrowed.
+    ASSERT_TRUE(QDir().mkpath(cacheFolder()));
+    ::chmod(QFile::encodeName(cacheFolder()).constData(), 0755);
+    Database::Open(sqlite, std::nullopt);
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(cacheFolder()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    struct stat image {};
+    ASSERT_EQ(::stat(QFile::encodeName(onlyImage()).constData(), &image), 0);
+    EXPECT_EQ(image.st_mode & 07777, 0600u);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(cacheFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(CacheTest, ChangedContentWithSizeAndTimeKeptIsNeverServed) {
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    const QString sql =
+        QStringLiteral("SELECT BEMERKUNG FROM STELVARN WHERE SCHLÜSSEL = 'ROHR' AND ID = 101");
+    const QStringList before = rows(*Database::Open(sqlite, std::nullopt), sql);
+    ASSERT_EQ(before.size(), 1);
+    const QString oldImage = onlyImage();
+
+    struct stat original {};
+    ASSERT_EQ(::stat(QFile::encodeName(sqlite).constData(), &original), 0);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite.toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "UPDATE STELVARN SET BEMERKUNG = 'geändert' WHERE SCHLÜSSEL = 'ROHR' "
+                           "AND ID = 101",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(writer);
+    // The modification time set back to what it was.
+    const timespec times[2] = {original.st_atim, original.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(sqlite).constData(), times, 0), 0);
+    struct stat changed {};
+    ASSERT_EQ(::stat(QFile::encodeName(sqlite).constData(), &changed), 0);
+    ASSERT_EQ(changed.st_size, original.st_size);
+    ASSERT_EQ(changed.st_mtim.tv_nsec, original.st_mtim.tv_nsec);
+
+    const auto reopened = Database::Open(sqlite, std::nullopt);
+    EXPECT_FALSE(reopened->fromCache());
+    reopened->WaitForCacheImage();
+    EXPECT_EQ(rows(*reopened, sql), QStringList{QStringLiteral("geändert")});
+    // The new image replaced the old one of the same catalogue.
+    EXPECT_EQ(onlyImage(), oldImage);
+    EXPECT_TRUE(Database::Open(sqlite, std::nullopt)->fromCache());
+}
+
+struct DamageCase {
+    const char* name;
+    void (*damage)(QFile& image);
+};
+
+class CacheDamage : public CacheTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(CacheDamage, DamagedImageGivesAFullOpenAndANewImage) {
+    REQUIRE_TESTDATA(jetSource, "catalogue/katalog.mdb");
+    const QString jet = copy(jetSource, QStringLiteral("katalog.mdb"));
+    const QStringList expected = rows(*Database::Open(jet, std::nullopt), AllRecords);
+    {
+        QFile image(onlyImage());
+        ASSERT_TRUE(image.open(QIODevice::ReadWrite));
+        GetParam().damage(image);
+    }
+    const auto reopened = Database::Open(jet, std::nullopt);
+    EXPECT_FALSE(reopened->fromCache());
+    reopened->WaitForCacheImage();
+    EXPECT_EQ(rows(*reopened, AllRecords), expected);
+    const auto again = Database::Open(jet, std::nullopt);
+    EXPECT_TRUE(again->fromCache());
+    EXPECT_EQ(rows(*again, AllRecords), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CacheDamage,
+    ::testing::Values(DamageCase{"ByteInTheImage",
+                                 [](QFile& f) {
+                                     f.seek(f.size() / 2);
+                                     const char b = f.peek(1).at(0);
+                                     f.write(QByteArray(1, static_cast<char>(b ^ 0x55)));
+                                 }},
+                      DamageCase{"CutShort", [](QFile& f) { f.resize(f.size() - 4096); }},
+                      DamageCase{"OtherFormatVersion",
+                                 [](QFile& f) {
+                                     f.seek(16);
+                                     f.write(QByteArray("\x01\x00\x00\x00", 4));
+                                 }},
+                      DamageCase{"NotAnImage",
+                                 [](QFile& f) {
+                                     f.resize(0);
+                                     f.write(QByteArray(20000, 'x'));
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CacheTest, ProtectedCatalogueOpensFromItsImageOnlyWithItsPassword) {
+    REQUIRE_TESTDATA(source, "catalogue/katalog-passwort.mdb");
+    const QString file = copy(source, QStringLiteral("katalog-passwort.mdb"));
+    EXPECT_FALSE(Database::Open(file, QStringLiteral("stahl"))->fromCache());
+    for (const std::optional<QString>& wrong :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("eisen"))}) {
+        try {
+            Database::Open(file, wrong);
+            ADD_FAILURE() << "opened without its password";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.Number(), engine::PasswordErrorNumber);
+        }
+    }
+    const auto db = Database::Open(file, QStringLiteral("stahl"));
+    EXPECT_TRUE(db->fromCache());
+    EXPECT_EQ(rows(*db, QStringLiteral("SELECT COUNT(*) FROM STELVARN")),
+              QStringList{QStringLiteral("50")});
+}
+
+TEST_F(CacheTest, UnwritableCacheChangesNothingButSpeed) {
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    // The cache home is a file, so no folder can be made in it (root too).
+    const QString blocker = dir.filePath(QStringLiteral("datei"));
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker));
+    for (int i = 0; i < 2; ++i) {
+        const auto db = Database::Open(sqlite, std::nullopt);
+        EXPECT_FALSE(db->fromCache());
+        EXPECT_EQ(rows(*db, QStringLiteral("SELECT COUNT(*) FROM STELVARN")),
+                  QStringList{QStringLiteral("50")});
+    }
+}
+
+TEST_F(CacheTest, DescribeCountsAndClearRemovesTheImages) {
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    Database::Open(sqlite, std::nullopt);
+    const auto summary = engine::CatalogueCache::Describe();
+    EXPECT_EQ(summary.folder, cacheFolder());
+    EXPECT_EQ(summary.images, 1);
+    EXPECT_EQ(summary.bytes, QFileInfo(onlyImage()).size());
+    EXPECT_EQ(engine::CatalogueCache::Clear(), 1);
+    EXPECT_TRUE(images().isEmpty());
+    EXPECT_FALSE(Database::Open(sqlite, std::nullopt)->fromCache());
+}
+
+TEST(CacheFolder, FollowsXdgCacheHomeElseHome) {
+    const QByteArray savedXdg = qgetenv("XDG_CACHE_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("XDG_CACHE_HOME", "/x/cache");
+    EXPECT_EQ(engine::CatalogueCache::Folder(), QStringLiteral("/x/cache/stelvarn"));
+    // A relative value is invalid and ignored.
+    qputenv("XDG_CACHE_HOME", "relativ");
+    qputenv("HOME", "/home/konstrukteur");
+    EXPECT_EQ(engine::CatalogueCache::Folder(),
+              QStringLiteral("/home/konstrukteur/.cache/stelvarn"));
+    qputenv("XDG_CACHE_HOME", savedXdg);
+    qputenv("HOME", savedHome);
+}
+
+} // namespace
