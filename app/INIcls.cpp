@@ -32,21 +32,18 @@ void INIcls::SetArr(const QString& Path, const QString& Sect, const QString& buf
 }
 
 void INIcls::DelSection(const QString& Path, const QString& Sect) {
+    // Nothing to remove leaves the file as it is (and does not create it).
     IniDocument doc = IniDocument::Load(Path);
-    if (!doc.existed()) {
-        return; // nothing to remove; do not create the file
+    if (doc.RemoveSection(Sect)) {
+        doc.Save(Path);
     }
-    doc.RemoveSection(Sect);
-    doc.Save(Path);
 }
 
 void INIcls::DelKey(const QString& Path, const QString& Sect, const QString& Key) {
     IniDocument doc = IniDocument::Load(Path);
-    if (!doc.existed()) {
-        return;
+    if (doc.RemoveKey(Sect, Key)) {
+        doc.Save(Path);
     }
-    doc.RemoveKey(Sect, Key);
-    doc.Save(Path);
 }
 
 QString INIcls::GetSection(const QString& Path, const QString& Sect) {

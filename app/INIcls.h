@@ -5,9 +5,10 @@
 //
 // Each operation opens the file anew. A write changes only the lines of the
 // section concerned: every other line keeps its exact bytes, the file keeps
-// its encoding (UTF-8 or Windows-1252) and its line ends (CR LF or LF), and
-// the new content replaces the old one atomically (temporary file, rename),
-// so an interrupted save leaves the old file intact.
+// its encoding (UTF-8, Windows-1252 or UTF-16, see IniDocument.h) and its
+// line ends (CR LF or LF), and the new content replaces the old one
+// atomically (temporary file, rename), so an interrupted save leaves the old
+// file intact. A removal that finds nothing to remove writes nothing.
 #pragma once
 
 #include "app/OneBasedList.h"
@@ -22,7 +23,8 @@ public:
     /// key is missing.
     QString GetVal(const QString& Path, const QString& Sect, const QString& Key);
     /// Replaces the section's content by the lines in `buffer`, each followed
-    /// by a NUL; the last character of `buffer` is dropped.
+    /// by a NUL; the last character of `buffer` is dropped. The section keeps
+    /// its place in the file; a missing one is appended.
     void SetArr(const QString& Path, const QString& Sect, const QString& buffer);
     /// Removes the section with all its lines.
     void DelSection(const QString& Path, const QString& Sect);

@@ -43,10 +43,70 @@ QByteArray encodeCp1252(const QString& text) {
     return bytes;
 }
 
-bool isValidUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString ignored = decoder(bytes);
-    return !decoder.hasError();
+/// The line as UTF-8 when it is valid UTF-8 (a byte-order mark in it stays
+/// a character), else nothing.
+std::optional<QString> decodeUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The content of a line without its line end (LF, or CR LF).
+QByteArray withoutLineEnd(QByteArray bytes, qsizetype unit, bool bigEndian) {
+    const auto endsWithUnit = [&](char16_t u) {
+        if (bytes.size() < unit) {
+            return false;
+        }
+        if (unit == 1) {
+            return bytes.back() == static_cast<char>(u);
+        }
+        const auto hi = static_cast<unsigned char>(bytes[bytes.size() - (bigEndian ? 2 : 1)]);
+        const auto lo = static_cast<unsigned char>(bytes[bytes.size() - (bigEndian ? 1 : 2)]);
+        return static_cast<char16_t>(hi << 8 | lo) == u;
+    };
+    if (endsWithUnit(u'\n')) {
+        bytes.chop(unit);
+        if (endsWithUnit(u'\r')) {
+            bytes.chop(unit);
+        }
+    }
+    return bytes;
+}
+
+QString decodeUtf16(const QByteArray& bytes, bool bigEndian) {
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        text.append(QChar(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a))));
+    }
+    return text;
+}
+
+QByteArray encodeUtf16(const QString& text, bool bigEndian) {
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar ch : text) {
+        const char hi = static_cast<char>(ch.unicode() >> 8);
+        const char lo = static_cast<char>(ch.unicode() & 0xFF);
+        bytes.append(bigEndian ? hi : lo);
+        bytes.append(bigEndian ? lo : hi);
+    }
+    return bytes;
 }
 
 bool isComment(const QString& trimmed) {
@@ -56,59 +116,155 @@ bool isComment(const QString& trimmed) {
 } // namespace
 
 IniDocument IniDocument::Load(const QString& path) {
-    IniDocument doc;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return doc;
+        return IniDocument();
     }
+    IniDocument doc = FromBytes(file.readAll());
     doc.existed_ = true;
-    const QByteArray data = file.readAll();
-    doc.utf8_ = isValidUtf8(data);
-    doc.crlf_ = data.contains("\r\n");
-    doc.endsWithNewline_ = data.isEmpty() || data.endsWith('\n');
+    return doc;
+}
 
+IniDocument IniDocument::FromBytes(const QByteArray& data) {
+    IniDocument doc;
+    doc.existed_ = true;
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        doc.loadUtf16(data);
+    } else {
+        doc.loadBytes(data);
+    }
+    return doc;
+}
+
+void IniDocument::loadUtf16(const QByteArray& data) {
+    const bool bigEndian = data.startsWith("\xFE\xFF");
+    encoding_ = bigEndian ? Encoding::Utf16BE : Encoding::Utf16LE;
+    bom_ = data.left(2);
+    // Files of the Windows editor's "Unicode" end their lines with CR LF.
+    crlf_ = true;
+    bool sawLineEnd = false;
+    bool sawCrLf = false;
+    const char16_t lf = u'\n';
+    // An odd last byte is no character: it is kept apart and stays last.
+    const qsizetype size = data.size() % 2 == 0 ? data.size() : data.size() - 1;
+    tail_ = data.mid(size);
+    qsizetype start = 2;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size) {
+            const auto a = static_cast<unsigned char>(data[end]);
+            const auto b = static_cast<unsigned char>(data[end + 1]);
+            end += 2;
+            if (static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)) == lf) {
+                break;
+            }
+        }
+        Line line;
+        line.original = data.mid(start, end - start);
+        const QByteArray content = withoutLineEnd(line.original, 2, bigEndian);
+        if (content.size() + 2 <= line.original.size()) {
+            sawLineEnd = true;
+            sawCrLf = sawCrLf || content.size() + 4 == line.original.size();
+        }
+        line.text = decodeUtf16(content, bigEndian);
+        lines_.push_back(std::move(line));
+        start = end;
+    }
+    if (sawLineEnd) {
+        crlf_ = sawCrLf;
+    }
+}
+
+void IniDocument::loadBytes(const QByteArray& data) {
     qsizetype start = 0;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        bom_ = data.left(3);
+        start = 3;
+    }
+    bool multibyteUtf8 = false;
+    bool windows1252 = false;
     while (start < data.size()) {
         qsizetype end = data.indexOf('\n', start);
         end = end < 0 ? data.size() : end + 1;
         Line line;
         line.original = data.mid(start, end - start);
-        QByteArray content = line.original;
-        if (content.endsWith('\n')) {
-            content.chop(1);
+        const QByteArray content = withoutLineEnd(line.original, 1, false);
+        crlf_ = crlf_ || content.size() + 2 == line.original.size();
+        if (auto text = decodeUtf8(content)) {
+            multibyteUtf8 = multibyteUtf8 || !isAscii(content);
+            line.text = std::move(*text);
+        } else {
+            windows1252 = true;
+            line.text = decodeCp1252(content);
         }
-        if (content.endsWith('\r')) {
-            content.chop(1);
-        }
-        if (start == 0 && content.startsWith("\xEF\xBB\xBF")) {
-            content.remove(0, 3);
-        }
-        line.text = doc.utf8_ ? QString::fromUtf8(content) : decodeCp1252(content);
-        doc.lines_.push_back(std::move(line));
+        lines_.push_back(std::move(line));
         start = end;
     }
-    return doc;
+    // New text follows the file: Windows-1252 for a file written on Windows,
+    // UTF-8 for one with a UTF-8 mark or UTF-8 text, and for new files.
+    encoding_ =
+        windows1252 && !multibyteUtf8 && bom_.isEmpty() ? Encoding::Windows1252 : Encoding::Utf8;
 }
 
 QByteArray IniDocument::encode(const QString& text) const {
-    return utf8_ ? text.toUtf8() : encodeCp1252(text);
+    switch (encoding_) {
+    case Encoding::Windows1252:
+        return encodeCp1252(text);
+    case Encoding::Utf16LE:
+        return encodeUtf16(text, false);
+    case Encoding::Utf16BE:
+        return encodeUtf16(text, true);
+    case Encoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
+QByteArray IniDocument::lineBytes(std::size_t i) const {
+    const Line& line = lines_[i];
+    const QByteArray eol = encode(crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    if (line.original.isEmpty()) {
+        return encode(line.text) + eol;
+    }
+    // A last line without line end gets one when lines follow it now.
+    if (i + 1 < lines_.size() && !line.original.endsWith(encode(QStringLiteral("\n")))) {
+        return line.original + eol;
+    }
+    return line.original;
+}
+
+QByteArray IniDocument::ToBytes() const {
+    QByteArray data = bom_;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        data += lineBytes(i);
+    }
+    return data + tail_;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>>
+IniDocument::SectionContentBytes(const QString& sect) const {
+    const auto range = findSection(sect);
+    if (!range) {
+        return std::nullopt;
+    }
+    const auto [first, end] = contentLines(*range);
+    qsizetype offset = bom_.size();
+    std::pair<qsizetype, qsizetype> bytes;
+    for (std::size_t i = 0; i <= end; ++i) {
+        if (i == first) {
+            bytes.first = offset;
+        }
+        if (i == end) {
+            bytes.second = offset;
+            break;
+        }
+        offset += lineBytes(i).size();
+    }
+    return bytes;
 }
 
 bool IniDocument::Save(const QString& path) const {
-    const QByteArray eol = crlf_ ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    QByteArray data;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Line& line = lines_[i];
-        if (line.original.isEmpty()) {
-            data += encode(line.text) + eol;
-            continue;
-        }
-        data += line.original;
-        // A last line without line end gets one when lines follow it now.
-        if (!line.original.endsWith('\n') && i + 1 < lines_.size()) {
-            data += eol;
-        }
-    }
+    const QByteArray data = ToBytes();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
@@ -227,6 +383,16 @@ void IniDocument::SetValue(const QString& sect, const QString& key, const QStrin
                   newLine(key + QLatin1Char('=') + value));
 }
 
+std::pair<std::size_t, std::size_t>
+IniDocument::contentLines(std::pair<std::size_t, std::size_t> section) const {
+    // Blank lines that separate the section from the next one stay.
+    std::size_t end = section.second;
+    while (end > section.first + 1 && lines_[end - 1].text.trimmed().isEmpty()) {
+        --end;
+    }
+    return {section.first + 1, end};
+}
+
 void IniDocument::ReplaceSection(const QString& sect, const QStringList& newLines) {
     auto range = findSection(sect);
     if (!range) {
@@ -239,40 +405,38 @@ void IniDocument::ReplaceSection(const QString& sect, const QStringList& newLine
         }
         return;
     }
-    // Blank lines that separate the section from the next one stay.
-    std::size_t end = range->second;
-    while (end > range->first + 1 && lines_[end - 1].text.trimmed().isEmpty()) {
-        --end;
-    }
-    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(range->first + 1);
-    lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(end));
+    const auto [first, end] = contentLines(*range);
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(end));
     std::vector<Line> inserted;
     for (const QString& line : newLines) {
         inserted.push_back(newLine(line));
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(range->first + 1), inserted.begin(),
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(first), inserted.begin(),
                   inserted.end());
 }
 
-void IniDocument::RemoveSection(const QString& sect) {
+bool IniDocument::RemoveSection(const QString& sect) {
     const auto range = findSection(sect);
     if (!range) {
-        return;
+        return false;
     }
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->first),
                  lines_.begin() + static_cast<std::ptrdiff_t>(range->second));
+    return true;
 }
 
-void IniDocument::RemoveKey(const QString& sect, const QString& key) {
+bool IniDocument::RemoveKey(const QString& sect, const QString& key) {
     const auto range = findSection(sect);
     if (!range) {
-        return;
+        return false;
     }
     for (std::size_t i = range->first + 1; i < range->second; ++i) {
         const auto kv = keyValue(lines_[i].text);
         if (kv && kv->first.compare(key.trimmed(), Qt::CaseInsensitive) == 0) {
             lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
+            return true;
         }
     }
+    return false;
 }

@@ -1,14 +1,18 @@
 #include "app/Seams.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Seams {
 namespace {
@@ -19,6 +23,9 @@ struct State {
     QString programFolder;
     ClockHandler clock;
     RunningCopyCheck runningCopy;
+    MousePointerHandler mousePointer;
+    OpenHelpHandler openHelp;
+    CloseAllHelpHandler closeAllHelp;
 };
 
 State& state() {
@@ -26,16 +33,19 @@ State& state() {
     return s;
 }
 
-/// Locks taken by this process, kept until it ends. They are released with
-/// the application object, not by static destruction, which runs after Qt's
-/// own globals are gone.
-std::map<QString, std::unique_ptr<QLockFile>>& heldLocks() {
-    static auto* locks = [] {
-        auto* map = new std::map<QString, std::unique_ptr<QLockFile>>();
-        qAddPostRoutine([] { heldLocks().clear(); });
-        return map;
-    }();
-    return *locks;
+using LockMap = std::map<QString, std::unique_ptr<QLockFile>>;
+
+/// The locks taken by this process (null before the first), kept until it
+/// ends. They are released by EndProcess or with the application object, not
+/// by static destruction, which runs after Qt's own globals are gone.
+LockMap* lockMap = nullptr;
+
+LockMap& heldLocks() {
+    if (!lockMap) {
+        lockMap = new LockMap();
+        qAddPostRoutine([] { ReleaseRunningCopyLocks(); });
+    }
+    return *lockMap;
 }
 
 } // namespace
@@ -58,6 +68,9 @@ void SetExitHandler(ExitHandler handler) {
 }
 
 void EndProcess(int exitCode) {
+    // _Exit runs no destructor: the lock goes first, so the next start finds
+    // no lock to recover.
+    ReleaseRunningCopyLocks();
     if (state().exit) {
         state().exit(exitCode);
     }
@@ -89,20 +102,25 @@ void SetRunningCopyCheck(RunningCopyCheck check) {
     state().runningCopy = std::move(check);
 }
 
-QString RunningCopyLockPath() {
-    // The per-user runtime folder when the session has one; asking
-    // QStandardPaths without it only prints a warning and falls back.
-    QString folder = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
-                         ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                         : QString();
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+QString RunningCopyLockPath(uid_t uid) {
+    const QByteArray runtime = "/run/user/" + QByteArray::number(uid);
+    struct stat info {};
+    const bool systemFolder =
+        ::lstat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid;
+    const QString folder =
+        systemFolder ? QString::fromLatin1(runtime) : QStringLiteral("/tmp/stelvarn-%1").arg(uid);
+    return folder + QStringLiteral("/stelvarn.lock");
+}
+
+bool PrepareLockFolder(const QString& folder, uid_t uid) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
     }
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) {
-        user = QStringLiteral("user");
-    }
-    return QDir(folder).filePath(QStringLiteral("stelvarn-%1.lock").arg(user));
+    // lstat, so that a link planted in a shared folder is refused, not followed.
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
+           (info.st_mode & 077) == 0;
 }
 
 bool AnotherCopyRunningAt(const QString& lockPath) {
@@ -122,14 +140,51 @@ bool AnotherCopyRunningAt(const QString& lockPath) {
 }
 
 void ReleaseRunningCopyLocks() {
-    heldLocks().clear();
+    if (lockMap) {
+        lockMap->clear();
+    }
 }
 
 bool AnotherCopyRunning() {
     if (state().runningCopy) {
         return state().runningCopy();
     }
-    return AnotherCopyRunningAt(RunningCopyLockPath());
+    const uid_t uid = ::getuid();
+    const QString lockPath = RunningCopyLockPath(uid);
+    if (!PrepareLockFolder(QFileInfo(lockPath).path(), uid)) {
+        return false;
+    }
+    return AnotherCopyRunningAt(lockPath);
+}
+
+void SetMousePointerHandler(MousePointerHandler handler) {
+    state().mousePointer = std::move(handler);
+}
+
+void SetMousePointer(MousePointer shape) {
+    if (state().mousePointer) {
+        state().mousePointer(shape);
+    }
+}
+
+void SetOpenHelpHandler(OpenHelpHandler handler) {
+    state().openHelp = std::move(handler);
+}
+
+void OpenHelp(const QString& chmPath) {
+    if (state().openHelp) {
+        state().openHelp(chmPath);
+    }
+}
+
+void SetCloseAllHelpHandler(CloseAllHelpHandler handler) {
+    state().closeAllHelp = std::move(handler);
+}
+
+void CloseAllHelp() {
+    if (state().closeAllHelp) {
+        state().closeAllHelp();
+    }
 }
 
 void ResetAll() {

@@ -1,7 +1,8 @@
 // The seams between the system and its platform: message boxes, ending the
-// process, the program folder, the clock and the detection of a running copy.
-// Each has a default that does the real thing (the window layer installs the
-// real message box); tests replace them with recorders.
+// process, the program folder, the clock, the detection of a running copy,
+// the mouse pointer and the help viewer. Each has a default that does the
+// real thing (the window layer installs the real message box, pointer and
+// help viewer); tests replace them with recorders.
 #pragma once
 
 #include <QDateTime>
@@ -9,9 +10,15 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 /// Icons of a message box; the values are those of the original runtime.
 /// None shows the box without an icon.
 enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
+
+/// Shapes of the mouse pointer over the program's windows; the values are
+/// those of the original runtime.
+enum class MousePointer { Default = 0, Hourglass = 11 };
 
 namespace Seams {
 
@@ -38,19 +45,47 @@ void SetClock(ClockHandler clock);
 QDateTime Now();
 
 /// True when another copy of the program runs for this user. The first call
-/// takes a per-user lock that lives until the process ends; a lock left by a
-/// crashed copy does not count.
+/// takes the user's lock (RunningCopyLockPath of the numeric user id), which
+/// lives until the process ends: EndProcess gives it up before the end, and a
+/// lock left by a crashed copy does not count. When no safe lock folder can
+/// be had (PrepareLockFolder), the result is false and no lock is taken.
 using RunningCopyCheck = std::function<bool()>;
 void SetRunningCopyCheck(RunningCopyCheck check);
 bool AnotherCopyRunning();
 
-/// The lock file behind the default check (per user, in the runtime folder).
-QString RunningCopyLockPath();
+/// The lock file of the user with the numeric id `uid`: in /run/user/<uid>
+/// when the system keeps that folder for the user (a folder owned by the
+/// user, not a link), else in /tmp/stelvarn-<uid>/. No environment variable
+/// plays a part, so every copy of one user finds the same lock and two users
+/// never share one.
+QString RunningCopyLockPath(uid_t uid);
+/// Makes sure `folder` is a folder that only the user `uid` can use, creating
+/// it with mode 0700 when it is missing. False when it is a link, no folder,
+/// owned by another user or open to others, or cannot be created.
+bool PrepareLockFolder(const QString& folder, uid_t uid);
 /// The default check on an explicit lock file; keeps the lock while the
 /// process lives. Used by AnotherCopyRunning and by its tests.
 bool AnotherCopyRunningAt(const QString& lockPath);
-/// Gives up the locks this process holds (tests).
+/// Gives up the locks this process holds (EndProcess, tests).
 void ReleaseRunningCopyLocks();
+
+/// Shows `shape` as the pointer over every window of the program until the
+/// next call. Without a window layer nothing is shown.
+using MousePointerHandler = std::function<void(MousePointer shape)>;
+void SetMousePointerHandler(MousePointerHandler handler);
+void SetMousePointer(MousePointer shape);
+
+/// Opens the compiled help file `chmPath` in a help window of the program,
+/// showing its first topic. A file that is missing or cannot be read opens
+/// nothing and shows no message. Without a window layer nothing opens.
+using OpenHelpHandler = std::function<void(const QString& chmPath)>;
+void SetOpenHelpHandler(OpenHelpHandler handler);
+void OpenHelp(const QString& chmPath);
+
+/// Closes every help window that OpenHelp opened; nothing when none is open.
+using CloseAllHelpHandler = std::function<void()>;
+void SetCloseAllHelpHandler(CloseAllHelpHandler handler);
+void CloseAllHelp();
 
 /// Back to the real platform for every seam.
 void ResetAll();

@@ -4,7 +4,11 @@
 #include "app/modMain.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -124,6 +128,108 @@ TEST_F(INIclsTest, SetArrReplacesTheSectionAndGetArrCountsFromOne) {
     EXPECT_EQ(lines(2), QStringLiteral("2"));
     EXPECT_TRUE(seams.readFile("VOZevada.ini").contains("[Stelvarn]\r\n1\r\n2\r\n\r\n[Andere]"));
 }
+
+/// A bad file kept in tests/app/regression (read from the project root).
+QByteArray regressionFile(const char* name) {
+    QFile file(QStringLiteral("tests/app/regression/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+/// The window rectangle saved through modMain into `file` of `seams`.
+void saveRect(testsupport::SeamRecorder& seams, const QString& name, int32_t left, int32_t top,
+              int32_t right, int32_t bottom) {
+    modMain::IniFile = std::make_shared<INIcls>();
+    modMain::IniPath = seams.file(name);
+    modMain::SaveWindowRect(left, top, right, bottom);
+}
+
+TEST_F(INIclsTest, RectangleSaveReplacesTheSectionInPlace) {
+    const QByteArray before = "[Global]\nMDB=a.mdb\n\n[Stelvarn]\n1\n2\n3\n4\n\n[Andere]\nA=1\n";
+    seams.writeFile("VOZevada.ini", before);
+    saveRect(seams, "VOZevada.ini", 10, 20, 110, 220);
+    EXPECT_EQ(seams.readFile("VOZevada.ini"),
+              QByteArray("[Global]\nMDB=a.mdb\n\n[Stelvarn]\n10\n20\n100\n200\n\n[Andere]\nA=1\n"));
+}
+
+TEST_F(INIclsTest, EachLineIsDecodedOnItsOwn) {
+    // One Windows-1252 byte in a comment leaves the UTF-8 path as it is.
+    seams.writeFile("VOZevada.ini", "[Global]\n; Gr\xF6\xDF"
+                                    "e\nMDB=/daten/Blechstärke.mdb\n");
+    EXPECT_EQ(ini.GetVal(path, "Global", "MDB"), QStringLiteral("/daten/Blechstärke.mdb"));
+    // A byte-order mark counts only at the start of the file.
+    seams.writeFile("VOZevada.ini", "\xEF\xBB\xBF[Global]\nA=1\n\xEF\xBB\xBF[Neu]\nB=2\n");
+    EXPECT_EQ(ini.GetVal(path, "Global", "A"), QStringLiteral("1"));
+    EXPECT_EQ(ini.GetVal(path, "Global", "B"), QStringLiteral("2"));
+    EXPECT_EQ(ini.GetSection(path, "Neu"), QString());
+}
+
+TEST_F(INIclsTest, RectangleSaveKeepsGlobalWhenAMidFileMarkLooksLikeAHeader) {
+    // The byte-order mark before the first "[Stelvarn]" makes that line no
+    // header, so Info and Log belong to Global; the comment of the real window
+    // section is the file's only Windows-1252 text.
+    const QByteArray before = regressionFile("ini-savewindowrect-loescht-global.ini");
+    seams.writeFile("VOZevada.ini", before);
+    saveRect(seams, "VOZevada.ini", -4, -4, 396, 296);
+    const QByteArray after = seams.readFile("VOZevada.ini");
+    const qsizetype header = before.lastIndexOf("[Stelvarn]");
+    EXPECT_EQ(after, before.left(header) + "[Stelvarn]\n-4\n-4\n400\n300\n");
+    EXPECT_EQ(ini.GetVal(path, "Global", "Info"), QStringLiteral("EINSTELLUNGEN"));
+    EXPECT_EQ(ini.GetVal(path, "Global", "Log"), QStringLiteral("True"));
+    EXPECT_EQ(modMain::LoadWindowRect(), (WindowRect{-4, -4, 400, 300}));
+}
+
+TEST_F(INIclsTest, RectangleSaveChangesOnlyItsSectionOfAFuzzedFile) {
+    const QByteArray before = regressionFile("ini-fuzz-encoding-switch.bin");
+    seams.writeFile("VOZevada.ini", before);
+    saveRect(seams, "VOZevada.ini", 1, 2, 4, 6);
+    const qsizetype header = before.indexOf("[stelvarn]");
+    EXPECT_EQ(seams.readFile("VOZevada.ini"), before.left(header) + "[stelvarn]\n1\n2\n3\n4\n");
+    EXPECT_EQ(ini.GetVal(path, "Global", "MDB"), QStringLiteral("..\uFEFF") +
+                                                     QString(51, QLatin1Char('V')) +
+                                                     QStringLiteral("[Global]"));
+}
+
+/// The UTF-16 file of the regression folder (little endian) as big endian.
+QByteArray swapBytes(QByteArray bytes) {
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        std::swap(bytes[i], bytes[i + 1]);
+    }
+    return bytes;
+}
+
+class Utf16File : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Utf16File, IsReadAndStaysUtf16) {
+    const bool bigEndian = GetParam();
+    const auto utf16 = [bigEndian](const QString& text) {
+        QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return bigEndian ? swapBytes(bytes) : bytes;
+    };
+    QByteArray before = regressionFile("VOZevada-utf16.ini");
+    if (bigEndian) {
+        before = swapBytes(before);
+    }
+    testsupport::SeamRecorder seams;
+    seams.writeFile("VOZevada.ini", before);
+    INIcls ini;
+    const QString path = seams.file("VOZevada.ini");
+    EXPECT_EQ(ini.GetVal(path, "Global", "MDB"),
+              QStringLiteral("/tmp/ag-rel/t3/data/Blechstärke.mdb"));
+    EXPECT_EQ(ini.GetVal(path, "global", "INFO"), QStringLiteral("EINSTELLUNGEN"));
+
+    saveRect(seams, "VOZevada.ini", 5, 6, 105, 206);
+    EXPECT_EQ(seams.readFile("VOZevada.ini"),
+              before + utf16(QStringLiteral("\r\n[Stelvarn]\r\n5\r\n6\r\n100\r\n200\r\n")));
+    EXPECT_EQ(modMain::LoadWindowRect(), (WindowRect{5, 6, 100, 200}));
+    ini.SetVal(path, "Global", "Größe", "Maß");
+    EXPECT_TRUE(
+        seams.readFile("VOZevada.ini").contains(utf16(QStringLiteral("\r\nGröße=Maß\r\n"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrder, Utf16File, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "BigEndian" : "LittleEndian");
+});
 
 struct RectCase {
     const char* name;

@@ -7,12 +7,16 @@
 #include "app/modMain.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -188,16 +192,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Wert für Blechstärke in Einstellungen nicht gefunden"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StartupTest, ConnectionMessageReplacesWhatConnectStored) {
+TEST_F(StartupTest, ConnectionMessageKeepsItsFirstLineAndAddsTheEngineReason) {
     writeIni(validGlobal());
     modApp::StartupSteps steps = modApp::GetStartupSteps();
+    // Connect stores the engine's description, CR LF and its source; an older
+    // message does not survive.
+    modApp::LastMessage = QStringLiteral("Älter");
     steps.CreateConnectionAndConnect = [](const QString&) {
-        modApp::LastMessage = QStringLiteral("Engine-Fehler");
+        if (modApp::LastMessage.isEmpty()) {
+            modApp::LastMessage = QStringLiteral("Die Datei '/k/x.mdb' ist leer.\r\nQuelle");
+        }
         return false;
     };
     modApp::SetStartupSteps(steps);
     EXPECT_TRUE(runMain());
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("Datenbankverbindung gescheitert")});
+    const QString expected =
+        QStringLiteral("Datenbankverbindung gescheitert\r\nDie Datei '/k/x.mdb' ist leer.");
+    EXPECT_EQ(texts(), QStringList{expected});
+    EXPECT_EQ(seams.readFile("Stelvarn.txt"),
+              "Stelvarn.exe gestartet: 07.03.26 09:05:03\r\n\r\n" + expected.toUtf8() + "\r\n");
 }
 
 struct LogCase {
@@ -217,6 +230,18 @@ TEST_P(LogSwitch, DecidesWhetherTheLogIsWritten) {
     runMain();
     EXPECT_EQ(QFileInfo::exists(seams.file("Stelvarn.txt")), GetParam().logWritten);
     EXPECT_EQ(Profiler::LoggingOff, !GetParam().logWritten);
+}
+
+// Weiterarbeiten is read by the same rule as Log.
+TEST_P(LogSwitch, DecidesWeiterarbeitenTheSameWay) {
+    QByteArray global = "MDB=" + seams.file("katalog.mdb").toUtf8() + "\r\nInfo=T\r\n";
+    if (GetParam().value) {
+        global += QByteArray("Weiterarbeiten=") + GetParam().value + "\r\n";
+    }
+    writeIni(global);
+    runMain();
+    EXPECT_EQ(modMain::KeepWindowAfterDo, GetParam().logWritten);
+    EXPECT_TRUE(Profiler::LoggingOff);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -275,6 +300,85 @@ TEST(RunningCopy, ALivingOwnerBlocksACrashedOneDoesNot) {
     EXPECT_FALSE(Seams::AnotherCopyRunningAt(lockPath)) << "the lock is ours now";
     Seams::ReleaseRunningCopyLocks();
     EXPECT_FALSE(QFileInfo::exists(lockPath));
+}
+
+/// Sets or removes an environment variable for the lifetime of the object.
+class EnvScope {
+public:
+    EnvScope(const char* name, const QByteArray* value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    ~EnvScope() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST(RunningCopy, TheLockIsKeyedByTheUserIdAloneWhateverTheEnvironment) {
+    const uid_t uid = ::getuid();
+    const QString lock = Seams::RunningCopyLockPath(uid);
+    EXPECT_TRUE(lock.contains(QString::number(uid))) << lock.toStdString();
+    EXPECT_NE(Seams::RunningCopyLockPath(uid + 1), lock);
+
+    QTemporaryDir runtime;
+    const QByteArray runtimePath = runtime.path().toLocal8Bit();
+    const QByteArray otherUser = "jemand";
+    for (const QByteArray* xdg : {&runtimePath, static_cast<const QByteArray*>(nullptr)}) {
+        for (const QByteArray* user : {&otherUser, static_cast<const QByteArray*>(nullptr)}) {
+            EnvScope xdgScope("XDG_RUNTIME_DIR", xdg);
+            EnvScope userScope("USER", user);
+            EnvScope tmpScope("TMPDIR", xdg);
+            EXPECT_EQ(Seams::RunningCopyLockPath(uid), lock)
+                << "XDG_RUNTIME_DIR " << (xdg ? "set" : "unset") << ", USER "
+                << (user ? "set" : "unset");
+        }
+    }
+}
+
+TEST(RunningCopy, OnlyAPrivateFolderOfTheUserTakesTheLock) {
+    const uid_t uid = ::getuid();
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("neu"));
+    ASSERT_TRUE(Seams::PrepareLockFolder(fresh, uid));
+    EXPECT_EQ(QFileInfo(fresh).permissions() & 0x0077, 0) << "created for the owner alone";
+    EXPECT_TRUE(Seams::PrepareLockFolder(fresh, uid)) << "an existing private folder";
+
+    EXPECT_FALSE(Seams::PrepareLockFolder(fresh, uid + 1)) << "owned by another user";
+    const QString link = dir.filePath(QStringLiteral("verweis"));
+    ASSERT_TRUE(QFile::link(fresh, link));
+    EXPECT_FALSE(Seams::PrepareLockFolder(link, uid)) << "a link";
+    const QString open = dir.filePath(QStringLiteral("offen"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther));
+    EXPECT_FALSE(Seams::PrepareLockFolder(open, uid)) << "open to others";
+    const QString file = dir.filePath(QStringLiteral("datei"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(Seams::PrepareLockFolder(file, uid)) << "a file";
+}
+
+TEST(RunningCopy, TheLockIsGivenUpWhenTheProgramEnds) {
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath(QStringLiteral("stelvarn.lock"));
+    QProcess holder;
+    holder.start(QStringLiteral(STELVARN_LOCKHOLDER), {lockPath});
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(holder.readAllStandardOutput(), QByteArray("gesperrt\n"));
+    EXPECT_EQ(holder.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(lockPath)) << "left behind by the ended program";
 }
 
 } // namespace

@@ -1,0 +1,88 @@
+// Fuzz target of catalogues in SQLite form: an input is the bytes of an
+// SQLite file (seeds: the test catalogue and a finding's catalogue), opened
+// with engine::Database::Open, which copies it into the engine's in-memory
+// database, and then asked what the program asks at start.
+// Properties, for every input:
+// - the open either succeeds or fails with a DatabaseError naming the file;
+// - after a successful open every table reads to its end with its row count,
+//   and the program's start-up queries (settings rows, a stock type, its
+//   records) run or fail with a DatabaseError, never worse;
+// - the file is never changed.
+// The catalogue cache is off (its folder cannot be made). A broken property
+// aborts.
+#include "app/Errors.h"
+#include "catalogue/engine/Database.h"
+#include "catalogue/engine/TableLoader.h"
+
+#include "fuzz/FuzzSupport.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QStringList& startQueries() {
+    static const QStringList list{
+        QStringLiteral("SELECT Wert_Text FROM EINSTELLUNGEN WHERE (MAKRO = 'Stelvarn') AND "
+                       "(BEZEICHNUNG = 'Abmass')"),
+        QStringLiteral("SELECT * FROM STELVARN_EINSTELLUNGEN WHERE SCHLÜSSEL = 'ROHR'"),
+        QStringLiteral("SELECT DISTINCT T1 FROM Stelvarn WHERE (SCHLÜSSEL = 'ROHR') AND (STATUS "
+                       "IN ('L','A'))"),
+        QStringLiteral("SELECT * FROM STELVARN WHERE ((ID = 101 ) AND ( SCHLÜSSEL = 'ROHR'))"),
+    };
+    return list;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::KeepCatalogueCacheOff();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString path = fuzzsupport::WorkFolder().filePath(QStringLiteral("katalog.sqlite"));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    {
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            fuzzsupport::Broken("die Eingabe ist schreibbar", path);
+        }
+        file.write(bytes);
+    }
+    try {
+        const auto db = engine::Database::Open(path, std::nullopt);
+        for (const engine::TableInfo& table : db->tables()) {
+            const auto result =
+                db->Query(QStringLiteral("SELECT * FROM ") + engine::QuoteIdentifier(table.name));
+            if (static_cast<int64_t>(result.rows.size()) != table.rowCount) {
+                fuzzsupport::Broken("jede Tabelle liest sich mit ihrer Zeilenzahl", table.name);
+            }
+        }
+        for (const QString& sql : startQueries()) {
+            try {
+                db->Query(sql);
+            } catch (const DatabaseError&) {
+                // A catalogue without the table or column: the program's
+                // messages take it from here.
+            }
+        }
+    } catch (const DatabaseError& e) {
+        if (!e.Description().contains(path)) {
+            fuzzsupport::Broken("die Beschreibung nennt die Datei", e.Description());
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.readAll() != bytes) {
+        fuzzsupport::Broken("die Datei bleibt unverändert", path);
+    }
+    return 0;
+}
