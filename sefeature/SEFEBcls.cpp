@@ -149,6 +149,10 @@ bool SEFEBcls::WritePartDim() {
     }
 }
 
+bool SEFEBcls::ClearSelection() {
+    return SE && SE->ClearSelectSet();
+}
+
 void SEFEBcls::ClearSE() {
     if (SE) {
         SE->Clear();
@@ -158,6 +162,12 @@ void SEFEBcls::ClearSE() {
 
 bool SEFEBcls::CheckSEFeatures() {
     return SE && SE->CheckFeat();
+}
+
+void SEFEBcls::LoadMakro() {
+    if (SE) {
+        SE->LoadMakro();
+    }
 }
 
 void SEFEBcls::SE_AppEnd() {
@@ -181,7 +191,12 @@ void SEFEBcls::SE_SelChanged(bool bPart) {
             for (int i = 0; i < modApp::ChoiceCount; ++i) {
                 if (!window_.FillChoice(i, true)) {
                     window_.ClearChoices();
-                    window_.ShowStatus(modApp::LastMessage, kMessagePanel);
+                    // A failure without a message of its own keeps the text
+                    // that the check box's refill inside the layout pass
+                    // has just shown for the same failure.
+                    if (!modApp::LastMessage.isEmpty()) {
+                        window_.ShowStatus(modApp::LastMessage, kMessagePanel);
+                    }
                     modApp::LastMessage.clear();
                     break;
                 }

@@ -50,9 +50,14 @@ public:
     /// First dimension write of a part without a stored record, logged on
     /// success. The callers do not look at the result.
     bool WritePartDim();
+    /// Empties the assembly's selection set; false without an assembly.
+    bool ClearSelection();
     /// Clears SE and releases it.
     void ClearSE();
     bool CheckSEFeatures();
+    /// Installs the program's button in the CAD application through SE
+    /// (SEGetFeatcls::LoadMakro); nothing without SE.
+    void LoadMakro();
 
     void SE_AppEnd();
     /// The refresh after an assembly selection change, with IsRefreshing set

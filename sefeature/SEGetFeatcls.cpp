@@ -12,6 +12,7 @@
 #include "seservices/SEPropTablecls.h"
 #include "seservices/SEPropcls.h"
 #include "seservices/automation/DispIds.h"
+#include "seservices/modAddIcon.h"
 
 #include <cmath>
 #include <exception>
@@ -173,6 +174,12 @@ void SEGetFeatcls::Clear() {
     SEApp.reset();
 }
 
+void SEGetFeatcls::LoadMakro() {
+    modAddIcon::AddMacroButton(SEApp, AppTitle,
+                               QStringLiteral("Formelemente aus Bibliothek bearbeiten"),
+                               QStringLiteral("Formelement-Bibliothek"));
+}
+
 void SEGetFeatcls::SEAPPEv_AfterActiveDocumentChange(const Variant& /*theDocument*/) {
     // The handlers may release this object: nothing runs after the raise.
     AppEnd.Raise();
@@ -182,6 +189,18 @@ void SEGetFeatcls::SEAPPEv_BeforeEnvironmentDeactivate(const Variant& /*theEnvir
     // Leaving the environment ends the program without a message box.
     modApp::LastMessage.clear();
     AppEnd.Raise();
+}
+
+bool SEGetFeatcls::ClearSelectSet() {
+    try {
+        if (!AsmDoc) {
+            return false;
+        }
+        Call(GetObject(AsmDoc, seid::Document::SelectSet), seid::SelectSet::RemoveAll);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void SEGetFeatcls::SEDocEv_SelectSetChanged(const Variant& /*SelectSet*/) {

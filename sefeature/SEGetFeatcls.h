@@ -63,6 +63,9 @@ public:
 
     // --- Identification ------------------------------------------------------
 
+    /// Empties the assembly's selection set (which raises SelectSetChanged).
+    /// False when there is no assembly or the CAD application fails.
+    bool ClearSelectSet();
     /// Identifies the single object selected in the assembly. True for a
     /// recognised part or sheet-metal part (its mode set), and for a selected
     /// object that leads to no occurrence (neither mode set); false for no or
@@ -129,6 +132,14 @@ public:
     /// Writes or removes every catalogue-defined document property in order.
     /// On a failure LastMessage names the definition being handled.
     bool SetNewProps();
+
+    // --- Installation ------------------------------------------------------------
+
+    /// Adds or updates the program's button on the CAD application's command
+    /// bar (modAddIcon::AddMacroButton with the application held here, the
+    /// command "Stelvarn" and the button's two texts). Silent; with no
+    /// application nothing is installed.
+    void LoadMakro();
 
     // --- Read access for the controller and tests -------------------------------
 

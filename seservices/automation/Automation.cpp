@@ -1,7 +1,7 @@
 // The late-bound automation layer: the call helpers, automation errors, event
 // sources with their subscriptions, and the registry of running instances and
 // creatable classes. Everything runs on the calling thread; the registry alone
-// is guarded, because a later host connection may register from elsewhere.
+// is guarded, because a host connection may register from elsewhere.
 #include "seservices/automation/Automation.h"
 
 #include <QHash>
@@ -144,7 +144,9 @@ Subscription EventSource::Subscribe(EventHandler handler) {
     }
     const int id = nextId_++;
     entries_.push_back({id, std::make_shared<EventHandler>(std::move(handler))});
-    return Subscription(std::static_pointer_cast<EventSource>(self), id);
+    Subscription subscription(std::static_pointer_cast<EventSource>(self), id);
+    SubscribersChanged();
+    return subscription;
 }
 
 void EventSource::Raise(const QString& eventName, std::vector<Variant> args) {
@@ -170,6 +172,9 @@ void EventSource::unsubscribe(int id) {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [id](const Entry& e) { return e.id == id; }),
                    entries_.end());
+    // The caller (Subscription::Unsubscribe) holds the source through this
+    // call, so the hook may drop the source's last other reference.
+    SubscribersChanged();
 }
 
 Subscription Subscribe(const Variant& source, EventHandler handler) {
@@ -189,6 +194,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     QHash<QString, ObjectPtr> instances;
+    QHash<QString, Factory> lookups;
     QHash<QString, Factory> classes;
 };
 
@@ -220,15 +226,36 @@ void Revoke(const QString& progId) {
     // `released` goes here, outside the lock: its end may call back in.
 }
 
-ObjectPtr GetActiveObject(const QString& progId) {
+void RegisterLookup(const QString& progId, Factory lookup) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    const auto it = r.instances.constFind(key(progId));
-    if (it == r.instances.constEnd() || !*it) {
+    r.lookups.insert(key(progId), std::move(lookup));
+}
+
+void RevokeLookup(const QString& progId) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.lookups.remove(key(progId));
+}
+
+ObjectPtr GetActiveObject(const QString& progId) {
+    Factory lookup;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        const auto it = r.instances.constFind(key(progId));
+        if (it != r.instances.constEnd() && *it) {
+            return *it;
+        }
+        lookup = r.lookups.value(key(progId));
+    }
+    // The lookup runs outside the lock: it may wait for another process.
+    ObjectPtr object = lookup ? lookup() : nullptr;
+    if (!object) {
         throw AutomationError(MK_E_UNAVAILABLE,
                               QStringLiteral("Keine laufende Instanz von %1").arg(progId), kSource);
     }
-    return *it;
+    return object;
 }
 
 void RegisterClass(const QString& progId, Factory factory) {
@@ -263,11 +290,13 @@ ObjectPtr CreateObject(const QString& progId) {
 
 void Clear() {
     QHash<QString, ObjectPtr> instances;
+    QHash<QString, Factory> lookups;
     QHash<QString, Factory> classes;
     {
         Registry& r = registry();
         std::lock_guard lock(r.mutex);
         instances.swap(r.instances);
+        lookups.swap(r.lookups);
         classes.swap(r.classes);
     }
 }

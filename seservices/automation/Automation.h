@@ -4,8 +4,9 @@
 // further objects; automation errors with their codes; event sources with
 // subscriptions; and the lookup of running instances and creatable classes.
 //
-// Behind it stands the stand-in CAD application (seservices/standin), and
-// later a host process reached over the session bus. Callers never see which.
+// Behind it stands the stand-in CAD application (seservices/standin) in the
+// same process, or the CAD host program reached over the session bus
+// (BusConnection, BusLookup). Callers never see which.
 #pragma once
 
 #include "app/Errors.h"
@@ -134,6 +135,11 @@ public:
     void Raise(const QString& eventName, std::vector<Variant> args = {});
     int SubscriberCount() const;
 
+protected:
+    /// Called after every subscription and every end of one; a source
+    /// standing for another process's keeps itself alive while subscribed.
+    virtual void SubscribersChanged() {}
+
 private:
     friend class Subscription;
     void unsubscribe(int id);
@@ -157,7 +163,13 @@ using Factory = std::function<ObjectPtr()>;
 /// Registers a running instance; replaces an earlier one of the same id.
 void Register(const QString& progId, ObjectPtr instance);
 void Revoke(const QString& progId);
-/// The running instance. Throws AutomationError (MK_E_UNAVAILABLE) when none.
+/// Registers a lookup of a running instance elsewhere (the CAD host on the
+/// session bus): asked on every GetActiveObject of the id for which no
+/// instance is registered; it throws AutomationError when none runs.
+void RegisterLookup(const QString& progId, Factory lookup);
+void RevokeLookup(const QString& progId);
+/// The running instance: the registered one, else the lookup's. Throws
+/// AutomationError (MK_E_UNAVAILABLE) when none.
 ObjectPtr GetActiveObject(const QString& progId);
 /// Registers a creatable class.
 void RegisterClass(const QString& progId, Factory factory);

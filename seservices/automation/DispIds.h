@@ -67,6 +67,7 @@ constexpr const char* Add = "Add";
 namespace SelectSet {
 constexpr DispId Count = 3;
 constexpr DispId Item = 0;
+constexpr const char* RemoveAll = "RemoveAll";
 } // namespace SelectSet
 
 /// What a selection set holds: an occurrence, a reference or anything else.

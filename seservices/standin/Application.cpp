@@ -2,11 +2,72 @@
 
 #include "seservices/automation/DispIds.h"
 
-#include <set>
+#include <map>
 
 namespace standin {
 
 using automation::ToVariant;
+
+namespace {
+
+/// Fails when an assembly contains itself, directly or through others,
+/// naming the documents of the loop and the occurrence that closes it.
+/// `documents` are the session's documents in file order, `nodes` their
+/// objects in the file.
+void refuseAssemblyCycles(const std::vector<DocumentPtr>& documents,
+                          const std::vector<JsonNode>& nodes) {
+    std::map<const Document*, size_t> index;
+    for (size_t i = 0; i < documents.size(); ++i) {
+        index.emplace(documents[i].get(), i);
+    }
+    enum class Mark { New, OnPath, Done };
+    std::vector<Mark> marks(documents.size(), Mark::New);
+    struct Step {
+        size_t document;
+        size_t next = 0; ///< the next occurrence to follow
+    };
+    for (size_t root = 0; root < documents.size(); ++root) {
+        if (marks[root] != Mark::New) {
+            continue;
+        }
+        // Depth first without recursion, so a long chain of assemblies in a
+        // file cannot exhaust the stack.
+        std::vector<Step> path{{root}};
+        marks[root] = Mark::OnPath;
+        while (!path.empty()) {
+            Step& step = path.back();
+            const auto& occurrences = documents[step.document]->Occurrences();
+            if (!occurrences || step.next >= occurrences->items.size()) {
+                marks[step.document] = Mark::Done;
+                path.pop_back();
+                continue;
+            }
+            const size_t occurrence = step.next++;
+            const size_t target =
+                index.at(occurrences->items[occurrence]->OccurrenceDocument().get());
+            if (marks[target] == Mark::OnPath) {
+                QStringList names;
+                bool inLoop = false;
+                for (const Step& s : path) {
+                    inLoop = inLoop || s.document == target;
+                    if (inLoop) {
+                        names << documents[s.document]->Name();
+                    }
+                }
+                names << documents[target]->Name();
+                nodes[step.document].children("occurrences")[occurrence].fail(
+                    QStringLiteral("document"), QStringLiteral("Baugruppe enthält sich selbst: ") +
+                                                    names.join(QStringLiteral(" → ")));
+            }
+            if (marks[target] == Mark::New) {
+                marks[target] = Mark::OnPath;
+                path.push_back({target});
+            }
+        }
+    }
+}
+
+} // namespace
 
 Application::Application()
     : StandinObject(QStringLiteral("Application")),
@@ -97,6 +158,7 @@ std::shared_ptr<Application> Application::FromJson(const JsonNode& session) {
         app->documents_->items[i]->ReadAssembly(
             documents[i], [&app](const QString& name) { return app->FindDocument(name); });
     }
+    refuseAssemblyCycles(app->documents_->items, documents);
     const QString active = session.text("activeDocument");
     if (!active.isEmpty()) {
         app->active_ = app->FindDocument(active);
@@ -121,24 +183,8 @@ std::shared_ptr<Application> Application::FromJson(const JsonNode& session) {
 }
 
 QJsonObject Application::ToJson() const {
-    // Documents placed in an assembly belong to the session even when a test
-    // built them without adding them.
-    std::vector<DocumentPtr> all = documents_->items;
-    std::set<const Document*> known;
-    for (const DocumentPtr& d : all) {
-        known.insert(d.get());
-    }
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (const auto& occurrences = all[i]->Occurrences()) {
-            for (const OccurrencePtr& o : occurrences->items) {
-                if (known.insert(o->OccurrenceDocument().get()).second) {
-                    all.push_back(o->OccurrenceDocument());
-                }
-            }
-        }
-    }
     QJsonArray documents;
-    for (const DocumentPtr& d : all) {
+    for (const DocumentPtr& d : documents_->items) {
         documents.append(d->ToJson());
     }
     QJsonArray environments;

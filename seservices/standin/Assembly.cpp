@@ -7,15 +7,21 @@ namespace standin {
 
 using automation::ToVariant;
 
-Occurrence::Occurrence(QString name, std::shared_ptr<Document> document)
-    : StandinObject(QStringLiteral("Occurrence")), name_(std::move(name)),
-      document_(std::move(document)) {
+Occurrence::Occurrence(QString name, const std::shared_ptr<Document>& document)
+    : StandinObject(QStringLiteral("Occurrence")), name_(std::move(name)), document_(document) {
     AddProperty(QStringLiteral("Name"), automation::DISPID_UNKNOWN,
                 [this](Args&) { return Variant(name_); });
     AddProperty(QStringLiteral("Type"), automation::DISPID_UNKNOWN,
                 [](Args&) { return Variant(secode::ObjectOccurrence); });
     AddProperty(QStringLiteral("OccurrenceDocument"), seid::Occurrence::OccurrenceDocument,
-                [this](Args&) { return ToVariant(document_); });
+                [this](Args&) {
+                    const std::shared_ptr<Document> document = document_.lock();
+                    if (!document) {
+                        Fail(automation::E_FAIL,
+                             QStringLiteral("Das Dokument von %1 ist geschlossen").arg(name_));
+                    }
+                    return ToVariant(document);
+                });
 }
 
 Reference::Reference(OccurrencePtr occurrence)
@@ -40,8 +46,14 @@ SelectedObject::SelectedObject(QString name, int32_t type)
                 [this](Args&) { return Variant(type_); });
 }
 
-SelectSet::SelectSet()
+SelectSet::SelectSet(std::function<void()> removeAll)
     : Collection<StandinObject>(QStringLiteral("SelectSet"),
-                                {seid::SelectSet::Count, seid::SelectSet::Item, 1}) {}
+                                {seid::SelectSet::Count, seid::SelectSet::Item, 1}) {
+    AddMethod(QString::fromLatin1(seid::SelectSet::RemoveAll), automation::DISPID_UNKNOWN,
+              [removeAll = std::move(removeAll)](Args&) {
+                  removeAll();
+                  return Variant();
+              });
+}
 
 } // namespace standin

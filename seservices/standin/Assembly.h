@@ -2,9 +2,15 @@
 // its occurrences (each with the document it places) and what can stand in
 // its selection set: occurrences themselves, references leading to an
 // occurrence, and other selectable objects of any type code.
+//
+// The application owns every document; an occurrence only refers to the
+// document it places, so assemblies never own one another and a session ends
+// without anything left alive by a loop of references.
 #pragma once
 
 #include "seservices/standin/StandinObject.h"
+
+#include <functional>
 
 namespace standin {
 
@@ -12,13 +18,14 @@ class Document;
 
 class Occurrence : public StandinObject {
 public:
-    Occurrence(QString name, std::shared_ptr<Document> document);
+    Occurrence(QString name, const std::shared_ptr<Document>& document);
     QString ItemName() const override { return name_; }
-    const std::shared_ptr<Document>& OccurrenceDocument() const { return document_; }
+    /// The placed document; null once its session has ended.
+    std::shared_ptr<Document> OccurrenceDocument() const { return document_.lock(); }
 
 private:
     QString name_;
-    std::shared_ptr<Document> document_;
+    std::weak_ptr<Document> document_;
 };
 
 using OccurrencePtr = std::shared_ptr<Occurrence>;
@@ -46,9 +53,11 @@ private:
     int32_t type_;
 };
 
+/// The selection set; RemoveAll empties it through `removeAll`, which the
+/// document gives so that the change raises its SelectSetChanged.
 class SelectSet : public Collection<StandinObject> {
 public:
-    SelectSet();
+    explicit SelectSet(std::function<void()> removeAll);
 };
 
 } // namespace standin

@@ -44,7 +44,7 @@ Document::Document(QString name, int32_t type)
         occurrences_ = std::make_shared<Collection<Occurrence>>(
             QStringLiteral("Occurrences"),
             Collection<Occurrence>::Shape{automation::DISPID_UNKNOWN, seid::Occurrences::Item});
-        selectSet_ = std::make_shared<standin::SelectSet>();
+        selectSet_ = std::make_shared<standin::SelectSet>([this] { Select({}, true); });
         AddProperty(QStringLiteral("Occurrences"), seid::Document::Occurrences,
                     [this](Args& args) { return Collect(occurrences_, args); });
         AddProperty(QStringLiteral("SelectSet"), seid::Document::SelectSet,
@@ -167,9 +167,6 @@ void Document::ReadAssembly(const JsonNode& node,
             o.fail(QStringLiteral("document"),
                    QStringLiteral("kein Dokument \"%1\" in der Sitzung").arg(documentName));
         }
-        if (target.get() == this) {
-            o.fail(QStringLiteral("document"), QStringLiteral("die Baugruppe selbst"));
-        }
         occurrences_->items.push_back(std::make_shared<Occurrence>(name, target));
     }
     std::vector<StandinPtr> selection;
@@ -219,9 +216,11 @@ QJsonObject Document::ToJson() const {
     if (IsAssembly()) {
         QJsonArray occurrences;
         for (const OccurrencePtr& occurrence : occurrences_->items) {
-            occurrences.append(QJsonObject{
-                {QStringLiteral("name"), occurrence->ItemName()},
-                {QStringLiteral("document"), occurrence->OccurrenceDocument()->Name()}});
+            // Null only when the session that owned the placed document has ended.
+            const DocumentPtr placed = occurrence->OccurrenceDocument();
+            occurrences.append(
+                QJsonObject{{QStringLiteral("name"), occurrence->ItemName()},
+                            {QStringLiteral("document"), placed ? placed->Name() : QString()}});
         }
         o.insert(QStringLiteral("occurrences"), occurrences);
         QJsonArray selection;

@@ -33,7 +33,9 @@ QJsonObject ToJson();
 /// Saves the running session to a file; fails with SessionError.
 void Save(const QString& path);
 /// Ends the session: nothing is registered any more and no fault is armed.
-/// References callers still hold stay usable but belong to no session.
+/// References callers still hold stay usable but belong to no session; the
+/// documents themselves go with the application, so an occurrence still held
+/// then fails to give its document (E_FAIL).
 void Stop();
 
 /// The object at `path` in the running session, reached without faults:

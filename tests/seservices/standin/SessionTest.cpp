@@ -4,6 +4,7 @@
 #include "seservices/standin/Session.h"
 #include "seservices/automation/DispIds.h"
 
+#include "tests/seservices/standin/StandinTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -257,6 +258,68 @@ TEST(StandinSessionFile, MissingOrBrokenFileFailsWithItsName) {
         EXPECT_TRUE(e.Description().contains("kaputt.json"));
     }
     EXPECT_EQ(Session::Current(), nullptr);
+}
+
+TEST(StandinSessionFile, AssemblyCyclesAreRefusedNamingTheDocuments) {
+    Session::Stop();
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {R"({"documents": [{"name": "A.asm", "type": "assembly", "occurrences": [{"name": "A:1", "document": "a.asm"}]}]})",
+         "documents[0].occurrences[0].document: Baugruppe enthält sich selbst: A.asm → A.asm"},
+        {R"({"documents": [{"name": "A.asm", "type": "assembly", "occurrences": [{"name": "B:1", "document": "B.asm"}]},
+                           {"name": "B.asm", "type": "assembly", "occurrences": [{"name": "P:1", "document": "P.par"}, {"name": "C:1", "document": "C.asm"}]},
+                           {"name": "C.asm", "type": "assembly", "occurrences": [{"name": "B:1", "document": "B.asm"}]},
+                           {"name": "P.par", "type": "part"}]})",
+         "documents[2].occurrences[0].document: Baugruppe enthält sich selbst: B.asm → C.asm → "
+         "B.asm"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Session::StartFromText(c.json);
+            ADD_FAILURE() << "loaded: " << c.json;
+        } catch (const SessionError& e) {
+            EXPECT_EQ(e.Description(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(Session::Current(), nullptr);
+    }
+
+    // The file that showed the fault: A holds B, B holds A.
+    const QString path =
+        QStringLiteral("tests/seservices/standin/regression/session-assembly-cycle.json");
+    try {
+        Session::Load(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const SessionError& e) {
+        EXPECT_EQ(e.Description(),
+                  path + QString::fromUtf8(": documents[1].occurrences[0].document: Baugruppe "
+                                           "enthält sich selbst: A.asm → B.asm → A.asm"));
+    }
+}
+
+TEST(StandinSessionFile, ADocumentPlacedTwiceIsNoCycleAndStopReleasesEveryDocument) {
+    std::vector<std::weak_ptr<Document>> documents;
+    OccurrencePtr b;
+    {
+        SessionScope session(
+            R"({"documents": [{"name": "A.asm", "type": "assembly", "occurrences": [{"name": "B:1", "document": "B.asm"}, {"name": "P:1", "document": "P.par"}]},
+                              {"name": "B.asm", "type": "assembly", "occurrences": [{"name": "P:1", "document": "P.par"}],
+                               "selection": [{"occurrence": "P:1"}, {"reference": "P:1"}]},
+                              {"name": "P.par", "type": "part"}]})");
+        for (const DocumentPtr& d : session.app()->Documents()->items) {
+            documents.push_back(d);
+        }
+        b = session.document("A.asm")->Occurrences()->Find("B:1");
+        EXPECT_EQ(b->OccurrenceDocument(), session.document("B.asm"));
+    }
+    ASSERT_EQ(documents.size(), 3u);
+    for (const auto& d : documents) {
+        EXPECT_TRUE(d.expired());
+    }
+    // An occurrence held past its session no longer leads to a document.
+    EXPECT_EQ(standintest::codeOf([&] { Get(b, seid::Occurrence::OccurrenceDocument); }), E_FAIL);
 }
 
 } // namespace

@@ -1,0 +1,101 @@
+// The tool's connection to the CAD host program on the session bus: the
+// client back end behind the automation interface. Objects of the host come
+// back as proxies (automation::Object) whose calls go over the bus; event
+// sources come back as automation::EventSource proxies that raise the host's
+// event signals on the thread the connection lives on (the user-interface
+// thread), in the order the host raised them.
+//
+// Every call waits at most the connection's timeout and never runs the event
+// loop while it waits, so no event arrives in the middle of a call. A host
+// that does not answer in time makes the call fail with RPC_E_TIMEOUT, and
+// every later call fails at once; a host that leaves the bus makes every call
+// fail with RPC_E_DISCONNECTED and raises AfterActiveDocumentChange (without
+// a document) on the application event sources the tool holds, so the tool
+// ends as on a change of the active document.
+//
+// References: a proxy holds the host's object until the last Variant holding
+// the proxy lets go; then the handle is released (a message without reply).
+// An event source proxy with subscriptions is kept alive by the connection
+// until its last subscription ends.
+#pragma once
+
+#include "seservices/automation/Automation.h"
+#include "seservices/automation/BusProtocol.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+
+namespace cadbus {
+
+/// How long a call waits for the host's answer.
+constexpr int DefaultTimeoutMs = 3000;
+
+class BusConnection : public QObject, public std::enable_shared_from_this<BusConnection> {
+    Q_OBJECT
+public:
+    /// Connects to the host owning ServiceName on the session bus and checks
+    /// its interface version; calls nothing else of it. Throws
+    /// AutomationError: MK_E_UNAVAILABLE when no session bus or no host is
+    /// there (or the bus is not local), RPC_E_VERSION_MISMATCH for a peer
+    /// answering another interface or version, RPC_E_TIMEOUT for a peer that
+    /// does not answer within `timeoutMs`.
+    static std::shared_ptr<BusConnection> Open(int timeoutMs = DefaultTimeoutMs);
+    ~BusConnection() override;
+
+    /// False once the host left the bus or stopped answering.
+    bool Usable() const { return failure_ == 0; }
+    /// The host's unique name on the bus.
+    const QString& Peer() const { return peer_; }
+
+    /// The host's running instance of `progId` ("SolidEdge.Application").
+    automation::ObjectPtr GetActiveObject(const QString& progId);
+    /// A new object of the host's class `progId` ("SolidEdge.FileProperties").
+    automation::ObjectPtr CreateObject(const QString& progId);
+
+    /// A late-bound call of the object `handle`; by-reference results are
+    /// written back into `args`. Throws AutomationError.
+    Variant Invoke(quint64 handle, const automation::Member& member, automation::InvokeKind kind,
+                   std::vector<Variant>& args);
+
+    /// Number of host objects the tool holds proxies of (for tests).
+    int LiveProxies() const;
+
+    // For the proxies.
+    void ReleaseHandle(quint64 handle, quint32 count);
+    void Keep(quint64 handle, const automation::ObjectPtr& source, bool keep);
+
+private Q_SLOTS:
+    void onEvent(const QDBusMessage& message);
+
+private:
+    BusConnection(QDBusConnection bus, QString peer, int timeoutMs);
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args,
+                      const QString& what);
+    automation::ObjectPtr objectFromReply(const QDBusMessage& reply, const QString& what);
+    ObjectRef proxy(Tag tag, quint64 handle);
+    void hostLeft();
+    void holdUntilLater();
+    [[noreturn]] void failUnusable(const QString& what) const;
+
+    QDBusConnection bus_;
+    QString peer_;
+    int timeoutMs_;
+    int32_t failure_ = 0;
+    QString failureText_;
+    struct ProxyEntry {
+        std::weak_ptr<automation::Object> object;
+        Tag tag;
+    };
+    QHash<quint64, ProxyEntry> proxies_;
+    QHash<quint64, automation::ObjectPtr> kept_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+};
+
+} // namespace cadbus

@@ -1,0 +1,207 @@
+// The installation of the program's button: the bitmap file and the command
+// bar control. See modAddIcon.h for the contracts.
+#include "seservices/modAddIcon.h"
+
+#include "app/Errors.h"
+#include "app/Seams.h"
+#include "app/SharedState.h"
+#include "seservices/automation/DispIds.h"
+
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPalette>
+#include <QSaveFile>
+
+#include <vector>
+
+namespace modAddIcon {
+namespace {
+
+using automation::ObjectPtr;
+
+constexpr const char* kBarName = "VOLX";
+
+struct State {
+    QString bitmapPath;
+    PictureSource pictures;
+    BorderColourSource borderColour;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+QColor desktopBorderColour() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return QColor();
+    }
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+}
+
+/// The picture as the picture box holds it: opaque RGB. Transparent parts of
+/// a drawn picture lie on white, the image list's background, so they count
+/// as white like the picture's own white.
+QImage opaquePicture(const QImage& picture) {
+    QImage canvas(picture.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return canvas;
+}
+
+bool saveBitmap(const QImage& image, const QString& path) {
+    // Written beside the old file and renamed over it, so a failed write
+    // leaves the old bitmap whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+/// Runs one step of AddMacroButton; its failure is ignored so that the next
+/// step runs.
+template <typename Step> void ignoringFailure(Step&& step) {
+    try {
+        step();
+    } catch (const AppError&) {
+    }
+}
+
+/// Shows the hourglass while it lives; the default pointer afterwards on
+/// every way out.
+class HourglassScope {
+public:
+    HourglassScope() { Seams::SetMousePointer(MousePointer::Hourglass); }
+    ~HourglassScope() { Seams::SetMousePointer(MousePointer::Default); }
+    HourglassScope(const HourglassScope&) = delete;
+    HourglassScope& operator=(const HourglassScope&) = delete;
+};
+
+QString macroText(const QString& command) {
+    QString folder = modMain::AppPath;
+    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1) {
+        folder.chop(1);
+    }
+    return folder + QLatin1Char('/') + command;
+}
+
+} // namespace
+
+void SetPictureSource(PictureSource source) {
+    state().pictures = std::move(source);
+}
+
+void SetBorderColourSource(BorderColourSource source) {
+    state().borderColour = std::move(source);
+}
+
+QString BitmapPath() {
+    return state().bitmapPath;
+}
+
+void Reset() {
+    state() = State{};
+}
+
+bool CreateIconBitmap(int16_t index) {
+    State& s = state();
+    s.bitmapPath = modMain::AppPath + AppTitle + QStringLiteral(".bmp");
+
+    const QImage picture = s.pictures ? s.pictures(index) : QImage();
+    if (picture.isNull()) {
+        return false;
+    }
+    const QColor border = s.borderColour ? s.borderColour() : desktopBorderColour();
+    if (!border.isValid()) {
+        return false;
+    }
+
+    QImage image = opaquePicture(picture);
+    const QRgb pureWhite = qRgb(255, 255, 255);
+    const QRgb borderRgb = qRgb(border.red(), border.green(), border.blue());
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) == pureWhite) {
+                image.setPixel(x, y, borderRgb);
+            }
+        }
+    }
+    return saveBitmap(image, s.bitmapPath);
+}
+
+void AddMacroButton(const automation::ObjectPtr& app, const QString& command, const QString& text1,
+                    const QString& text2) {
+    using automation::Call;
+    using automation::CallRef;
+    using automation::Get;
+    using automation::GetObject;
+    using automation::Put;
+
+    HourglassScope hourglass;
+
+    ObjectPtr environment;
+    ignoringFailure([&] {
+        const QString name = Get(app, seid::Application::ActiveEnvironment).toText();
+        const ObjectPtr environments = GetObject(app, seid::Application::Environments);
+        environment = GetObject(environments, seid::Environments::Item, {Variant(name)});
+    });
+
+    ObjectPtr bars;
+    ignoringFailure([&] { bars = GetObject(environment, seid::Environment::CommandBars); });
+
+    ObjectPtr bar;
+    const QString barName = QString::fromLatin1(kBarName);
+    ignoringFailure([&] { bar = GetObject(bars, seid::CommandBars::Item, {Variant(barName)}); });
+    if (!bar) {
+        ignoringFailure([&] {
+            bar =
+                automation::AsObject(Call(bars, seid::CommandBars::Add,
+                                          {Variant(barName), Variant(secode::CommandBarPosition)}));
+        });
+    }
+
+    ObjectPtr controls;
+    ignoringFailure([&] { controls = GetObject(bar, seid::CommandBar::Controls); });
+    int32_t count = 0;
+    ignoringFailure([&] { count = Get(controls, seid::Controls::Count).toLong(); });
+
+    ObjectPtr button;
+    for (int32_t position = 1; position <= count && !button; ++position) {
+        ignoringFailure([&] {
+            ObjectPtr control = GetObject(controls, seid::Controls::Item, {Variant(position)});
+            const QString macro = Get(control, seid::Button::MacroText).toText();
+            // The last characters as many as the command has, letter case
+            // counting: a shorter macro text never matches.
+            if (macro.endsWith(command, Qt::CaseSensitive)) {
+                button = std::move(control);
+            }
+        });
+    }
+    if (!button) {
+        ignoringFailure([&] {
+            button = automation::AsObject(
+                Call(controls, seid::Controls::Add, {Variant(secode::ControlButton)}));
+        });
+    }
+
+    ignoringFailure([&] { Put(button, seid::Button::MacroText, Variant(macroText(command))); });
+    ignoringFailure([&] {
+        std::vector<Variant> args{Variant(state().bitmapPath)};
+        CallRef(button, seid::Button::LoadPicture, args);
+    });
+    ignoringFailure([&] { Put(button, seid::Button::FirstText, Variant(text1)); });
+    ignoringFailure([&] { Put(button, seid::Button::SecondText, Variant(text2)); });
+    ignoringFailure([&] { Put(button, seid::Button::Switch1, Variant(true)); });
+    ignoringFailure([&] { Put(button, seid::Button::Switch2, Variant(true)); });
+}
+
+} // namespace modAddIcon

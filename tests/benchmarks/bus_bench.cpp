@@ -1,0 +1,205 @@
+// Timing of the CAD automation through the session bus against the
+// in-process stand-in, side by side, run from the project root by
+// scripts/bench-bus (on a private session bus):
+//
+// - LateBoundCall: one property read of the application (the active
+//   document's type, by dispatch id).
+// - Do: the whole "do" command of the demo part (demo/sitzung-teil.json, the
+//   tube of record 101 of demo/katalog.mdb): SetNewDim (the chosen record,
+//   its dimensions and length, "Default", the density), SetNewProp (the
+//   catalogue's document properties) and CheckSEFeatures, after the window's
+//   load sequence has run once.
+//
+// Goal: the whole "do" through the bus under 100 ms.
+#include "app/Seams.h"
+#include "app/SharedState.h"
+#include "app/UserLocale.h"
+#include "catalogue/ADOConncls.h"
+#include "catalogue/engine/Recordset.h"
+#include "catalogue/modAppCatalogue.h"
+#include "sefeature/SEFEBcls.h"
+#include "seservices/automation/BusLookup.h"
+#include "seservices/automation/DispIds.h"
+#include "seservices/standin/Session.h"
+#include "tests/sefeature/FakeMainWindow.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+const QString SessionFile = QStringLiteral("demo/sitzung-teil.json");
+
+enum class Back { InProcess, Bus };
+
+/// The CAD side in use: the in-process stand-in or the host process.
+class CadSide {
+public:
+    ~CadSide() { stop(); }
+
+    /// Switches to `back`; false with `why` when it cannot run.
+    bool Use(Back back, QString* why) {
+        if (current_ == back) {
+            return true;
+        }
+        stop();
+        if (back == Back::InProcess) {
+            standin::Session::Load(SessionFile);
+        } else if (!startHost(why)) {
+            return false;
+        }
+        current_ = back;
+        return attach(why);
+    }
+
+    /// Ends the host process and the session.
+    void Stop() { stop(); }
+
+    automation::ObjectPtr app;
+    FakeMainWindow window;
+    std::unique_ptr<SEFEBcls> FEB;
+
+private:
+    bool startHost(QString* why) {
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            *why = QStringLiteral("kein Sitzungsbus");
+            return false;
+        }
+        host_.start(QStringLiteral(STELVARN_CAD_PROGRAM),
+                    {QStringLiteral("--headless"), SessionFile});
+        const QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+            ask << QString::fromLatin1(cadbus::ServiceName);
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 1000);
+            if (!reply.arguments().isEmpty() && reply.arguments().front().toBool()) {
+                cadbus::BusLookup::Install();
+                return true;
+            }
+            QThread::msleep(20);
+        }
+        *why = QStringLiteral("stelvarn-cad startet nicht");
+        return false;
+    }
+
+    /// Attaches as the window's load handler does and runs its load sequence.
+    bool attach(QString* why) {
+        app = automation::RunningObjects::GetActiveObject(
+            QString::fromLatin1(seid::Application::ProgId));
+        FEB = std::make_unique<SEFEBcls>(window);
+        if (!FEB->GetFEB_Type()) {
+            *why = QStringLiteral("kein Halbzeug erkannt");
+            return false;
+        }
+        FEB->FixPart();
+        if (!modApp::LoadTypeDefinition()) {
+            *why = modApp::LastMessage;
+            return false;
+        }
+        FEB->WritePartDim();
+        // The stored record as the window preselects it, and the length box.
+        window.choiceTexts = {{0, QStringLiteral("DIN EN 10220")}, {1, QStringLiteral("P235TR1")}};
+        window.listSelected = true;
+        window.listText = QStringLiteral("33,7 x 2,6");
+        window.lengthText = QStringLiteral("1000");
+        return true;
+    }
+
+    void stop() {
+        FEB.reset();
+        app.reset();
+        standin::Session::Stop();
+        cadbus::BusLookup::Remove();
+        if (host_.state() != QProcess::NotRunning) {
+            host_.kill();
+            host_.waitForFinished(3000);
+        }
+        current_.reset();
+    }
+
+    QProcess host_;
+    std::optional<Back> current_;
+};
+
+CadSide& cad() {
+    static CadSide side;
+    return side;
+}
+
+bool prepare(benchmark::State& state, Back back) {
+    QString why;
+    if (!cad().Use(back, &why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+void LateBoundCall(benchmark::State& state, Back back) {
+    if (!prepare(state, back)) {
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            automation::Get(cad().app, seid::Application::ActiveDocumentType).toLong());
+    }
+}
+
+void Do(benchmark::State& state, Back back) {
+    if (!prepare(state, back)) {
+        return;
+    }
+    for (auto _ : state) {
+        const bool done =
+            cad().FEB->SetNewDim() && cad().FEB->SetNewProp() && cad().FEB->CheckSEFeatures();
+        if (!done) {
+            state.SkipWithError(("\"do\" scheitert: " + modApp::LastMessage).toUtf8().constData());
+            break;
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(LateBoundCall, InProcess, Back::InProcess);
+BENCHMARK_CAPTURE(Do, InProcess, Back::InProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LateBoundCall, Bus, Back::Bus);
+BENCHMARK_CAPTURE(Do, Bus, Back::Bus)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QTemporaryDir folder;
+    Seams::SetProgramFolder(folder.path());
+    Seams::SetMessageBoxHandler([](const QString&, MsgIcon, const QString&) {});
+    UserLocale::Set(QLocale(QStringLiteral("de_DE")));
+    modMain::AppPath = folder.path() + QStringLiteral("/");
+    modApp::DbPath = QStringLiteral("demo/katalog.mdb");
+    modApp::SettingsTable = QStringLiteral("EINSTELLUNGEN");
+    modApp::DbConnection = std::make_shared<ADOConncls>();
+    if (!modApp::DbConnection->Connect(modApp::DbPath)) {
+        std::fprintf(stderr, "Katalog %s: %s\n", qPrintable(modApp::DbPath),
+                     qPrintable(modApp::LastMessage));
+        return 1;
+    }
+    modApp::DbRecordset = std::make_shared<engine::Recordset>();
+    modApp::LengthVariableName = QStringLiteral("Länge");
+    modApp::ThicknessLevel = 2;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The host ends here, while the event loop's application still lives.
+    cad().Stop();
+    return 0;
+}

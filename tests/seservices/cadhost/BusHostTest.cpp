@@ -1,0 +1,202 @@
+// Tests of what only the bus back end has: references released back to the
+// host (its live-reference count), a host that leaves the bus or hangs, no
+// host at all, and peers on the host's name that are not the host.
+#include "HostProcess.h"
+
+#include "seservices/automation/BusLookup.h"
+#include "seservices/automation/DispIds.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using namespace automation;
+using cadhosttest::HostProcess;
+using cadhosttest::WaitUntil;
+
+namespace {
+
+const QByteArray kSession = R"({
+  "activeDocument": "Gestell.asm",
+  "documents": [
+    {"name": "Rohr.par", "type": "part", "variables": [{"name": "L", "value": 1.5}],
+     "models": [{"volume": 0.0002, "features": [{"name": "Rohr"}]}]},
+    {"name": "Gestell.asm", "type": "assembly",
+     "occurrences": [{"name": "Rohr.par:1", "document": "Rohr.par"}]}]
+})";
+
+constexpr int kTimeoutMs = 500;
+
+class BusHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        if (!cadhosttest::SessionBusAvailable(&why)) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        cadbus::BusLookup::Install(kTimeoutMs);
+    }
+    void TearDown() override {
+        host.Quit();
+        cadbus::BusLookup::Remove();
+    }
+    void startHost() { ASSERT_TRUE(host.StartHost(kSession)) << host.Output().toStdString(); }
+    ObjectPtr attach() {
+        return RunningObjects::GetActiveObject(QString::fromLatin1(seid::Application::ProgId));
+    }
+    /// The live-reference count once the releases sent so far have arrived
+    /// (they travel without answer, ahead of this call).
+    int liveReferences() { return host.LiveReferences(); }
+
+    HostProcess host;
+};
+
+int32_t codeOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const AutomationError& e) {
+        return e.Code();
+    }
+    return S_OK;
+}
+
+TEST_F(BusHost, ReleasedReferencesLeaveTheHostAndALongRunLeaksNone) {
+    startHost();
+    {
+        ObjectPtr app = attach();
+        const ObjectPtr doc = GetObject(app, seid::Application::ActiveDocument);
+        const ObjectPtr again = GetObject(app, seid::Application::ActiveDocument);
+        EXPECT_EQ(liveReferences(), 2); // application and document, the document once
+        for (int i = 0; i < 300; ++i) {
+            const ObjectPtr rohr =
+                GetObject(app, seid::Application::Documents, {QStringLiteral("Rohr.par")});
+            Get(GetObject(rohr, seid::Document::Variables), seid::Collection::Count);
+        }
+        EXPECT_EQ(liveReferences(), 2);
+        app.reset();
+        EXPECT_EQ(Get(doc, seid::Document::Name).toText(), "Gestell.asm");
+        EXPECT_EQ(liveReferences(), 1);
+    }
+    EXPECT_EQ(liveReferences(), 0);
+}
+
+TEST_F(BusHost, ASubscribedSourceLivesOnItsSubscriptionAlone) {
+    startHost();
+    ObjectPtr app = attach();
+    QStringList events;
+    Subscription subscription =
+        Subscribe(Get(app, seid::Application::ApplicationEvents),
+                  [&events](const QString& name, std::vector<Variant>&) { events << name; });
+    app.reset();
+    EXPECT_EQ(liveReferences(), 1); // the application goes, its event source stays
+    EXPECT_EQ(host.Control(QStringLiteral("EventSources")).value(0).toUInt(), 1u);
+    host.Control(QStringLiteral("Activate"), {QStringLiteral("Rohr.par")});
+    ASSERT_TRUE(WaitUntil([&events] { return !events.isEmpty(); }));
+    EXPECT_EQ(events, QStringList{"AfterActiveDocumentChange"});
+    // The document argument of the event was released after the handler.
+    EXPECT_EQ(liveReferences(), 1);
+    subscription.Unsubscribe();
+    EXPECT_EQ(liveReferences(), 0);
+}
+
+TEST_F(BusHost, TheHostLeavingEndsAsAnActiveDocumentChange) {
+    startHost();
+    ObjectPtr app = attach();
+    QStringList events;
+    bool withoutDocument = false;
+    Subscription subscription =
+        Subscribe(Get(app, seid::Application::ApplicationEvents),
+                  [&](const QString& name, std::vector<Variant>& args) {
+                      events << name;
+                      withoutDocument = !args.empty() && args[0].isObject() && !args[0].toObject();
+                  });
+    host.Kill();
+    ASSERT_TRUE(WaitUntil([&events] { return !events.isEmpty(); }));
+    EXPECT_EQ(events, QStringList{"AfterActiveDocumentChange"});
+    EXPECT_TRUE(withoutDocument);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(codeOf([&] { Get(app, seid::Application::ActiveDocumentType); }),
+              cadbus::RPC_E_DISCONNECTED);
+    EXPECT_LT(clock.elapsed(), kTimeoutMs); // fails at once, without waiting
+    // A later attach finds no host.
+    EXPECT_EQ(codeOf([&] { attach(); }), MK_E_UNAVAILABLE);
+}
+
+TEST_F(BusHost, AHangingHostFailsTheCallWithinTheTimeoutAndTheRestAtOnce) {
+    startHost();
+    ObjectPtr app = attach();
+    const ObjectPtr doc = GetObject(app, seid::Application::ActiveDocument);
+    host.Pause();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(codeOf([&] { Get(doc, seid::Document::Name); }), cadbus::RPC_E_TIMEOUT);
+    EXPECT_LT(clock.elapsed(), kTimeoutMs + 1500);
+    clock.restart();
+    EXPECT_EQ(codeOf([&] { Get(app, seid::Application::ActiveDocumentType); }),
+              cadbus::RPC_E_TIMEOUT);
+    EXPECT_LT(clock.elapsed(), kTimeoutMs);
+    host.Resume();
+}
+
+TEST_F(BusHost, NoHostIsNoRunningApplicationAndNoFilePropertiesComponent) {
+    EXPECT_EQ(codeOf([&] { attach(); }), MK_E_UNAVAILABLE);
+    EXPECT_EQ(codeOf([] {
+                  RunningObjects::CreateObject(QString::fromLatin1(seid::FileProperties::ProgId));
+              }),
+              MK_E_UNAVAILABLE);
+}
+
+TEST_F(BusHost, TheFilePropertiesComponentIsCreatedOnTheHost) {
+    startHost();
+    const ObjectPtr component =
+        RunningObjects::CreateObject(QString::fromLatin1(seid::FileProperties::ProgId));
+    ASSERT_TRUE(component);
+    EXPECT_EQ(liveReferences(), 1);
+}
+
+struct BadPeerCase {
+    const char* name;
+    const char* mode;
+    int32_t code;
+    const char* message; ///< part of the error's description
+};
+
+class BadPeer : public BusHost, public ::testing::WithParamInterface<BadPeerCase> {};
+
+TEST_P(BadPeer, IsRefusedWithAClearMessageWithoutBeingCalled) {
+    ASSERT_TRUE(host.StartBadPeer(QLatin1String(GetParam().mode)));
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        attach();
+        FAIL() << "attached to a bad peer";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.Code(), GetParam().code);
+        EXPECT_TRUE(e.Description().contains(QLatin1String(GetParam().message)))
+            << e.Description().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), kTimeoutMs + 1500);
+    // Nothing but the version check reached the peer (a silent peer never
+    // gets to write what it received).
+    if (GetParam().code != cadbus::RPC_E_TIMEOUT) {
+        ASSERT_TRUE(
+            WaitUntil([this] { return host.Output().contains(QLatin1String("Aufruf: ")); }));
+        WaitUntil([] { return false; }, 100);
+        EXPECT_EQ(host.Output().count(QLatin1String("Aufruf: ")), 1) << host.Output().toStdString();
+        EXPECT_TRUE(host.Output().contains(QLatin1String("Aufruf: InterfaceVersion")));
+    }
+    host.Kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, BadPeer,
+                         ::testing::Values(BadPeerCase{"OtherVersion", "version",
+                                                       cadbus::RPC_E_VERSION_MISMATCH,
+                                                       "Schnittstellenversion 2 statt 1"},
+                                           BadPeerCase{"OtherInterface", "fremd",
+                                                       cadbus::RPC_E_VERSION_MISMATCH, "nicht an"},
+                                           BadPeerCase{"NeverAnswers", "stumm",
+                                                       cadbus::RPC_E_TIMEOUT, "antwortet nicht"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,140 @@
+// The host and bad-peer processes of the bus tests.
+#include "HostProcess.h"
+
+#include "seservices/automation/BusProtocol.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <csignal>
+#include <stdexcept>
+
+namespace cadhosttest {
+
+namespace {
+
+bool nameOwned() {
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << QString::fromLatin1(cadbus::ServiceName);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 1000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().front().toBool();
+}
+
+} // namespace
+
+bool SessionBusAvailable(QString* why) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        *why = QStringLiteral("kein Sitzungsbus (die Tests laufen unter dbus-run-session)");
+        return false;
+    }
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        *why = QStringLiteral("Sitzungsbus nicht erreichbar");
+        return false;
+    }
+    return true;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+HostProcess::~HostProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+        Resume();
+        Kill();
+    }
+}
+
+bool HostProcess::start(const QString& program, const QStringList& arguments) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(program, arguments);
+    if (!process_.waitForStarted(5000)) {
+        return false;
+    }
+    return WaitUntil([this] { return nameOwned() || process_.state() == QProcess::NotRunning; },
+                     5000) &&
+           process_.state() == QProcess::Running;
+}
+
+bool HostProcess::StartHost(const QByteArray& session, const QStringList& arguments) {
+    QFile file(SessionFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(session) != session.size()) {
+        return false;
+    }
+    file.close();
+    return start(QStringLiteral(STELVARN_CAD_PROGRAM), QStringList{QStringLiteral("--headless")} +
+                                                           arguments + QStringList{SessionFile()});
+}
+
+bool HostProcess::StartBadPeer(const QString& mode) {
+    return start(QStringLiteral(STELVARN_BADPEER_PROGRAM), {mode});
+}
+
+QVariantList HostProcess::Control(const QString& method, const QVariantList& args) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(cadbus::ServiceName), QString::fromLatin1(cadbus::HostPath),
+        QString::fromLatin1(cadbus::HostInterface), method);
+    message.setArguments(args);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        throw std::runtime_error(
+            (method + QStringLiteral(": ") + reply.errorMessage()).toStdString());
+    }
+    return reply.arguments();
+}
+
+QJsonObject HostProcess::SessionJson() {
+    return QJsonDocument::fromJson(
+               Control(QStringLiteral("SessionJson")).value(0).toString().toUtf8())
+        .object();
+}
+
+int HostProcess::LiveReferences() {
+    return static_cast<int>(Control(QStringLiteral("LiveReferences")).value(0).toUInt());
+}
+
+void HostProcess::Kill() {
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+void HostProcess::Pause() {
+    ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+}
+
+void HostProcess::Resume() {
+    ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+}
+
+void HostProcess::Quit() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    try {
+        Control(QStringLiteral("Quit"));
+    } catch (const std::exception&) {
+    }
+    if (!process_.waitForFinished(3000)) {
+        Kill();
+    }
+}
+
+QString HostProcess::Output() {
+    output_ += process_.readAll();
+    return QString::fromUtf8(output_);
+}
+
+} // namespace cadhosttest
