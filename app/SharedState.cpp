@@ -13,13 +13,14 @@ void ResetSharedState() {
     modMain::IniPath.clear();
     modMain::IniFile.reset();
     modMain::SavedWindowRect = WindowRect{};
+    modMain::KeepWindowAfterDo = false;
 
     DimfrmMain::MinWindowWidth = 0;
     DimfrmMain::MinWindowHeight = 0;
     DimfrmMain::MaxWindowWidth = 0;
     DimfrmMain::MaxWindowHeight = 0;
     DimfrmMain::IsRefreshing = false;
-    DimfrmMain::ToolbarButtons.Clear();
+    modApp::ToolbarButtons.Clear();
 
     DimFrame0::ItemSortOrder.clear();
     DimFrame0::ShowAll = false;

@@ -62,6 +62,9 @@ inline QString AppPath;                 ///< program folder, always ending in "/
 inline QString IniPath;                 ///< AppPath + "VOZevada.ini"
 inline std::shared_ptr<INIcls> IniFile; ///< the one settings-file object
 inline WindowRect SavedWindowRect;      ///< window rectangle of the last run
+/// Setting Weiterarbeiten: after a successful "do" in an assembly the window
+/// stays open for the next selection instead of ending the program.
+inline bool KeepWindowAfterDo = false;
 } // namespace modMain
 
 namespace DimfrmMain {
@@ -70,7 +73,6 @@ inline int32_t MinWindowHeight = 0; ///< twips
 inline int32_t MaxWindowWidth = 0;  ///< twips
 inline int32_t MaxWindowHeight = 0; ///< twips
 inline bool IsRefreshing = false;   ///< true while the window is refilled or laid out
-inline OneBasedList<ToolbarButton> ToolbarButtons;
 } // namespace DimfrmMain
 
 namespace DimFrame0 {
@@ -104,7 +106,8 @@ inline double CurrentLength = 0; ///< metres
 inline double CurrentDensity = 0;
 inline std::shared_ptr<SEPropColcls> PropertyDefinitions;
 inline std::shared_ptr<SEBlechcls> BendTable;
-inline QString LastMessage; ///< the last error or status message, in German
+inline QString LastMessage;                        ///< the last error or status message, in German
+inline OneBasedList<ToolbarButton> ToolbarButtons; ///< rows 1 to 3: "do", "help", "exit"
 } // namespace modApp
 
 namespace Profiler {

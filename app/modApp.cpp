@@ -38,6 +38,14 @@ const StartupSteps& GetStartupSteps() {
     return steps();
 }
 
+void InitToolbarButtons() {
+    ToolbarButtons = OneBasedList<ToolbarButton>(3);
+    ToolbarButtons(1) = {QStringLiteral("do"),
+                         QStringLiteral("Dimensionen und Eigenschaften schreiben")};
+    ToolbarButtons(2) = {QStringLiteral("help"), QStringLiteral("Hilfe")};
+    ToolbarButtons(3) = {QStringLiteral("exit"), QStringLiteral("Beenden")};
+}
+
 void InitApp() {
     DimfrmMain::MaxWindowWidth = 20000;
     DimfrmMain::MaxWindowHeight = 20000;
@@ -54,8 +62,19 @@ void InitApp() {
         QuitApp();
     }
 
+    // Connect leaves the engine's description, CR LF and its source in an
+    // empty LastMessage; the description (it names the file, never the
+    // password) becomes the second line of the message and of the log entry.
+    LastMessage.clear();
     if (!steps().CreateConnectionAndConnect || !steps().CreateConnectionAndConnect(DbPath)) {
+        const qsizetype sourceStart = LastMessage.lastIndexOf(QStringLiteral("\r\n"));
+        const QString reason = sourceStart >= 0 ? LastMessage.left(sourceStart) : LastMessage;
         LastMessage = QStringLiteral("Datenbankverbindung gescheitert");
+        if (!reason.isEmpty()) {
+            LastMessage += QStringLiteral("\r\n") + reason;
+        }
+        Profiler::LogAppend(LastMessage);
+        Profiler::LogFlush(QString());
         QuitApp();
     }
 

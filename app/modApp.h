@@ -3,7 +3,7 @@
 //
 // InitApp's steps that belong to higher layers (the catalogue connection, the
 // settings lookup, the main window) are reached through StartupSteps, which
-// the program fills when it is assembled (see app/main/main.cpp); tests fill
+// the program fills when it is assembled (see main/main.cpp); tests fill
 // them with fakes. The order of the steps stays in InitApp.
 #pragma once
 
@@ -31,6 +31,10 @@ struct StartupSteps {
 /// and the lookups then fail as a failed connection or lookup would).
 void SetStartupSteps(StartupSteps steps);
 const StartupSteps& GetStartupSteps();
+
+/// Fills ToolbarButtons with its three rows: "do", "help", "exit" and their
+/// tooltips. The program installs it as the InitToolbarButtons step.
+void InitToolbarButtons();
 
 /// Start-up after Main; ends the program through QuitApp on failure.
 void InitApp();

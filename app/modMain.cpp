@@ -11,13 +11,20 @@
 namespace modMain {
 namespace {
 
-/// The Log key as a truth value; nothing when it is no truth value.
+/// A text as a truth value; nothing when it is no truth value.
 std::optional<bool> readTruthValue(const QString& text) {
     try {
         return Variant(text).toBool();
     } catch (const ConversionError&) {
         return std::nullopt;
     }
+}
+
+/// A key of section Global read as a truth value (True/False in any letter
+/// case, or a number); nothing when it is missing or no truth value.
+std::optional<bool> readGlobalSwitch(const QString& key) {
+    const QString text = IniFile->GetVal(IniPath, QStringLiteral("Global"), key);
+    return text.isEmpty() ? std::nullopt : readTruthValue(text);
 }
 
 } // namespace
@@ -41,9 +48,8 @@ void Main() {
         Seams::EndProcess(0);
     }
 
-    const QString log = IniFile->GetVal(IniPath, QStringLiteral("Global"), QStringLiteral("Log"));
-    const std::optional<bool> logOn = log.isEmpty() ? std::nullopt : readTruthValue(log);
-    Profiler::LoggingOff = !logOn.value_or(false);
+    Profiler::LoggingOff = !readGlobalSwitch(QStringLiteral("Log")).value_or(false);
+    KeepWindowAfterDo = readGlobalSwitch(QStringLiteral("Weiterarbeiten")).value_or(false);
 
     Profiler::LogStart();
     modApp::InitApp();
@@ -79,7 +85,9 @@ WindowRect LoadWindowRect() {
 }
 
 void SaveWindowRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    IniFile->DelSection(IniPath, AppTitle);
+    // One read-modify-write that replaces the section where it stands: a
+    // removal followed by a write would read the file twice and move the
+    // section to the end.
     const QChar nul(u'\0');
     const QString text = QString::number(left) + nul + QString::number(top) + nul +
                          QString::number(static_cast<int64_t>(right) - left) + nul +

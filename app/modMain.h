@@ -19,7 +19,9 @@ QString CheckIniFile();
 /// or it cannot be read as four integers.
 WindowRect LoadWindowRect();
 
-/// Saves the window's outer rectangle, given as left, top, right, bottom.
+/// Saves the window's outer rectangle, given as left, top, right, bottom, as
+/// the four lines left, top, width, height of the window section; every other
+/// line of the file keeps its bytes.
 void SaveWindowRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 } // namespace modMain

@@ -14,20 +14,30 @@ function(stelvarn_library name folder)
     endif()
 endfunction()
 
-# stelvarn_tests(NAME FOLDER LIBS...): one GoogleTest executable from the .cpp
+# stelvarn_tests(NAME FOLDER [WINDOWS] LIBS...): one GoogleTest executable from the .cpp
 # files directly inside tests/FOLDER, registered with CTest. Tests run from the
-# project root so that ../shared/testdata is reachable.
+# project root so that the test data is reachable. WINDOWS gives it the entry
+# with a QApplication, for tests that show windows. When the caller sets
+# STELVARN_TESTS_EMULATOR, every test runs through that command (the bus tests
+# through dbus-run-session).
 function(stelvarn_tests name folder)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     if(NOT sources)
         return()
     endif()
+    cmake_parse_arguments(PARSE_ARGV 2 arg "WINDOWS" "" "")
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARGN} stelvarn_testsupport GTest::gtest GTest::gmock)
-    if(NOT folder STREQUAL "ui")
+    target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} stelvarn_testsupport
+        GTest::gtest GTest::gmock)
+    if(arg_WINDOWS)
+        target_link_libraries(${name} PRIVATE stelvarn_windowtestmain)
+    else()
         target_link_libraries(${name} PRIVATE stelvarn_testmain)
     endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    if(DEFINED STELVARN_TESTS_EMULATOR)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${STELVARN_TESTS_EMULATOR}")
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

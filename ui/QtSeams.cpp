@@ -1,7 +1,9 @@
 #include "ui/QtSeams.h"
 
 #include "app/Seams.h"
+#include "ui/HelpWindow.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace ui {
@@ -29,5 +31,19 @@ void InstallQtSeams() {
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();
     });
+    Seams::SetMousePointerHandler([](MousePointer shape) {
+        // One override at a time, so that the default pointer always comes
+        // back with a single restore.
+        static bool overridden = false;
+        if (shape == MousePointer::Hourglass && !overridden) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            overridden = true;
+        } else if (shape == MousePointer::Default && overridden) {
+            QGuiApplication::restoreOverrideCursor();
+            overridden = false;
+        }
+    });
+    Seams::SetOpenHelpHandler(&HelpWindow::OpenHelp);
+    Seams::SetCloseAllHelpHandler(&HelpWindow::CloseAllHelp);
 }
 } // namespace ui

@@ -1,4 +1,6 @@
-// Installs the real message box (QMessageBox) behind the message-box seam.
+// Installs the window layer's side of the platform seams: the real message
+// box (QMessageBox), the mouse pointer (the application's override cursor)
+// and the help viewer (HelpWindow).
 #pragma once
 
 namespace ui {

@@ -55,8 +55,15 @@ LocaleScope::~LocaleScope() {
 }
 
 QString TestDataPath(const QString& relative) {
-    const QString path = QDir::current().filePath(QStringLiteral("../shared/testdata/") + relative);
-    return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
+    // The project's own catalogues live in tests/testdata; the large timing
+    // catalogue and the public Jet files only in the shared folder beside it.
+    for (const char* base : {"tests/testdata/", "../shared/testdata/"}) {
+        const QString path = QDir::current().filePath(QLatin1String(base) + relative);
+        if (QFileInfo::exists(path)) {
+            return QFileInfo(path).absoluteFilePath();
+        }
+    }
+    return QString();
 }
 
 } // namespace testsupport

@@ -60,8 +60,9 @@ public:
     ~LocaleScope();
 };
 
-/// Path of a file below ../shared/testdata, or empty when the folder is
-/// missing (tests then skip).
+/// Path of a test-data file: below tests/testdata (the project's own
+/// catalogues), else below ../shared/testdata (the large timing catalogue,
+/// public Jet files); empty when neither holds it (tests then skip).
 QString TestDataPath(const QString& relative);
 
 } // namespace testsupport
@@ -70,5 +71,5 @@ QString TestDataPath(const QString& relative);
 #define REQUIRE_TESTDATA(var, relative)                                                            \
     const QString var = testsupport::TestDataPath(relative);                                       \
     if (var.isEmpty()) {                                                                           \
-        GTEST_SKIP() << "../shared/testdata/" << (relative) << " fehlt";                           \
+        GTEST_SKIP() << "Testdaten " << (relative) << " fehlen";                                   \
     }

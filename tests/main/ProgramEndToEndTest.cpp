@@ -1,0 +1,345 @@
+// End-to-end tests of the main job: the CAD host (stelvarn-cad, headless on
+// the demo session) on a private session bus, and the tool beside it with its
+// real start-up, the demo catalogue (demo/katalog.mdb, a real Jet file) and
+// its window drawn offscreen. The tool is driven through its window's
+// controls; what it wrote is read back from the session the host saves. The
+// ends of the tool on the CAD side's events are checked on the real program
+// running as its own process.
+#include "tests/seservices/cadhost/HostProcess.h"
+
+#include "app/INIcls.h"
+#include "app/SharedState.h"
+#include "app/modApp.h"
+#include "app/modMain.h"
+#include "catalogue/CatalogueStartup.h"
+#include "catalogue/modAppCatalogue.h"
+#include "seservices/automation/BusLookup.h"
+#include "tests/support/TestSupport.h"
+#include "ui/frmImage.h"
+#include "ui/frmMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using cadhosttest::HostProcess;
+using cadhosttest::WaitUntil;
+
+namespace {
+
+const QString kDemoSession = QStringLiteral("demo/sitzung-werkstatt.json");
+
+QJsonObject documentOf(const QJsonObject& session, const QString& name) {
+    for (const QJsonValue& d : session.value(QStringLiteral("documents")).toArray()) {
+        if (d[QStringLiteral("name")].toString() == name) {
+            return d.toObject();
+        }
+    }
+    return {};
+}
+
+/// Name → value of a list of {name, value} objects (variables, properties).
+QMap<QString, QJsonValue> valuesOf(const QJsonArray& items) {
+    QMap<QString, QJsonValue> values;
+    for (const QJsonValue& item : items) {
+        values.insert(item[QStringLiteral("name")].toString(), item[QStringLiteral("value")]);
+    }
+    return values;
+}
+
+QMap<QString, QJsonValue> customProperties(const QJsonObject& document) {
+    for (const QJsonValue& set : document.value(QStringLiteral("properties")).toArray()) {
+        if (set[QStringLiteral("name")].toString() == QLatin1String("Custom")) {
+            return valuesOf(set[QStringLiteral("properties")].toArray());
+        }
+    }
+    return {};
+}
+
+class ProgramEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        if (!cadhosttest::SessionBusAvailable(&why)) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        // The settings file names the demo catalogue by its absolute path.
+        seams.writeFile(
+            QStringLiteral("VOZevada.ini"),
+            "[Global]\r\nMDB=" +
+                QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")).toUtf8() +
+                "\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n");
+        cadbus::BusLookup::Install();
+    }
+    void TearDown() override {
+        form_.reset();
+        images_.reset();
+        modApp::SetStartupSteps({});
+        host.Quit();
+        cadbus::BusLookup::Remove();
+    }
+
+    /// Starts the host on the demo session with the occurrences `selected`
+    /// of its assembly selected.
+    void startHost(const QString& selected) {
+        QFile demo(kDemoSession);
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(host.StartHost(demo.readAll(), {QStringLiteral("--select"), selected}))
+            << host.Output().toStdString();
+    }
+
+    /// Runs the tool's start-up up to its shown window.
+    bool startTool() {
+        modApp::StartupSteps steps;
+        steps.InitToolbarButtons = modApp::InitToolbarButtons;
+        steps.CreateConnectionAndConnect = CatalogueStartup::CreateConnectionAndConnect;
+        steps.CreateRecordset = CatalogueStartup::CreateRecordset;
+        steps.LookupSetting = modApp::LookupSetting;
+        steps.LoadMainForm = [this] {
+            images_ = std::make_unique<ui::frmImage>();
+            form_ = std::make_unique<ui::frmMain>(*images_);
+            form_->Form_Load();
+        };
+        modApp::SetStartupSteps(steps);
+        return !ends([] { modMain::Main(); }) && form_ && form_->isVisible();
+    }
+
+    template <class F> static bool ends(F&& action) {
+        try {
+            action();
+        } catch (const ProcessEnded&) {
+            return true;
+        }
+        return false;
+    }
+
+    /// Selects the entry `text` of a drop-down level (running its click handler).
+    static void choose(ui::ChoiceComboBox& box, const QString& text) {
+        const int index = box.findText(text, Qt::MatchExactly);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box.SetListIndex(index);
+    }
+    static void choose(ui::ChoiceListBox& list, const QString& text) {
+        for (int i = 0; i < list.ListCount(); ++i) {
+            if (list.List(i) == text) {
+                list.SetListIndex(i);
+                return;
+            }
+        }
+        FAIL() << "kein Eintrag " << text.toStdString();
+    }
+
+    /// The session as the host saves it.
+    QJsonObject saved() {
+        const QString path = host.File(QStringLiteral("gesichert.json"));
+        host.Control(QStringLiteral("Save"), {path});
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    ui::frmMain& form() { return *form_; }
+    QString status() { return form_->StatusPanel(1)->text(); }
+
+    testsupport::SeamRecorder seams;
+    testsupport::LocaleScope locale{QStringLiteral("de_DE")};
+    HostProcess host;
+    std::unique_ptr<ui::frmImage> images_;
+    std::unique_ptr<ui::frmMain> form_;
+};
+
+TEST_F(ProgramEndToEnd, DoOnAPartOfTheAssemblyLandsInTheHostsSession) {
+    startHost(QStringLiteral("Rohr.par:1"));
+    ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
+    EXPECT_EQ(form().cmbAW[0]->Text(), "DIN EN 10220");
+    EXPECT_EQ(form().cmbAW[1]->Text(), "P235TR1");
+
+    // Record 105: stainless 33,7 x 2,0, 750 mm long.
+    choose(*form().cmbAW[1], QStringLiteral("1.4301"));
+    choose(*form().List1, QStringLiteral("33,7 x 2,0"));
+    form().txtLänge->setText(QStringLiteral("750"));
+    EXPECT_TRUE(ends([this] { form().tlbAction_ButtonClick(1); })) << status().toStdString();
+    EXPECT_TRUE(seams.messages.empty());
+
+    const QJsonObject rohr = documentOf(saved(), QStringLiteral("Rohr.par"));
+    const auto variables = valuesOf(rohr[QStringLiteral("variables")].toArray());
+    EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Durchmesser")).toDouble(), 33.7);
+    EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Wanddicke")).toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Länge")).toDouble(), 0.75);
+    const QJsonValue model = rohr[QStringLiteral("models")][0];
+    EXPECT_DOUBLE_EQ(model[QStringLiteral("density")].toDouble(), 7900.0);
+    const auto stock =
+        valuesOf(model[QStringLiteral("features")][0][QStringLiteral("attributeSets")][0]
+                      [QStringLiteral("attributes")]
+                          .toArray());
+    EXPECT_EQ(stock.value(QStringLiteral("Default")).toInt(), 105);
+    EXPECT_EQ(stock.value(QStringLiteral("IsFixed")).toBool(), true);
+    const auto custom = customProperties(rohr);
+    EXPECT_EQ(custom.value(QStringLiteral("Werkstoff")).toString(), "1.4301");
+    EXPECT_EQ(custom.value(QStringLiteral("Norm")).toString(), "DIN EN 10220");
+    EXPECT_EQ(custom.value(QStringLiteral("Halbzeug")).toString(),
+              "Rohr 33,7x2,0 DIN EN 10220 1.4301");
+    // Everything the tool held was given back.
+    EXPECT_TRUE(WaitUntil([this] { return host.LiveReferences() == 0; }));
+}
+
+TEST_F(ProgramEndToEnd, DoOnASheetWithoutStoredValuesWritesTheBendValuesAndTheTable) {
+    startHost(QStringLiteral("Blech-neu.psm:1"));
+    ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
+    // Record 403 (DC01, 2 mm, blank) with the bend record "R3 groß" (5).
+    choose(*form().cmbAW[0], QStringLiteral("DC01"));
+    choose(*form().cmbAW[1], QStringLiteral("2"));
+    choose(*form().List1, QStringLiteral("blank"));
+    const int bend = form().cmbBiegewerte->findText(QStringLiteral("R3 groß"), Qt::MatchContains);
+    ASSERT_GE(bend, 0);
+    form().cmbBiegewerte->SetListIndex(bend);
+    EXPECT_TRUE(ends([this] { form().tlbAction_ButtonClick(1); })) << status().toStdString();
+
+    const QJsonObject sheet = documentOf(saved(), QStringLiteral("Blech-neu.psm"));
+    const auto variables = valuesOf(sheet[QStringLiteral("variables")].toArray());
+    EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Blechdicke")).toDouble(), 0.002);
+    EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Biegeradius")).toDouble(), 0.003);
+    EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Neutralfaktor")).toDouble(), 0.44);
+    QMap<QString, QJsonValue> table;
+    for (const QJsonValue& t : sheet[QStringLiteral("propertyTables")].toArray()) {
+        if (t[QStringLiteral("name")].toString() == QLatin1String("Blechwerte")) {
+            table = valuesOf(t[QStringLiteral("properties")].toArray());
+        }
+    }
+    EXPECT_EQ(table.value(QStringLiteral("ID")).toString(), "403");
+    EXPECT_EQ(table.value(QStringLiteral("BlechID")).toString(), "5");
+    EXPECT_DOUBLE_EQ(sheet[QStringLiteral("models")][0][QStringLiteral("density")].toDouble(),
+                     7850.0);
+    EXPECT_EQ(customProperties(sheet).value(QStringLiteral("Werkstoff")).toString(), "DC01");
+}
+
+TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {
+    startHost(QStringLiteral("Rohr.par:1"));
+    ASSERT_TRUE(startTool());
+    EXPECT_EQ(form().lblAW[0]->text(), "Norm");
+    EXPECT_EQ(form().lblList->text(), "Abmessung");
+
+    host.Control(QStringLiteral("Select"),
+                 {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
+    ASSERT_TRUE(WaitUntil([this] {
+        return form().lblList->text() == QStringLiteral("Dicke [mm]");
+    })) << form().lblList->text().toStdString();
+    EXPECT_EQ(form().lblAW[2]->text(), "Breite [mm]");
+    EXPECT_FALSE(DimfrmMain::IsRefreshing);
+
+    host.Control(
+        QStringLiteral("Select"),
+        {QString(), QStringList{QStringLiteral("Rohr.par:1"), QStringLiteral("Winkel.par:1")}});
+    ASSERT_TRUE(WaitUntil([this] {
+        return status() == QStringLiteral("Blech oder Bibliotheksteil wählen");
+    })) << status().toStdString();
+}
+
+TEST_F(ProgramEndToEnd, WithoutAHostTheWindowAsksForAPartAndBadPeersAreNotCalled) {
+    ASSERT_TRUE(startTool());
+    EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil auswählen"));
+    form_.reset();
+    images_.reset();
+
+    // A program on the host's name that speaks another interface version is
+    // refused as no CAD application, without being called.
+    ASSERT_TRUE(host.StartBadPeer(QStringLiteral("version")));
+    ASSERT_TRUE(startTool());
+    EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil auswählen"));
+    ASSERT_TRUE(WaitUntil([this] { return host.Output().contains(QLatin1String("Aufruf: ")); }));
+    QTest::qWait(100);
+    EXPECT_EQ(host.Output().count(QLatin1String("Aufruf: ")), 1) << host.Output().toStdString();
+    EXPECT_TRUE(host.Output().contains(QLatin1String("Aufruf: InterfaceVersion")));
+    host.Kill();
+}
+
+/// True once the program has attached and finished its load: it holds the
+/// application's and the assembly's event sources, and the number of
+/// references it holds has stayed the same for a second.
+bool attachedAndLoaded(HostProcess& host) {
+    if (!WaitUntil(
+            [&] { return host.Control(QStringLiteral("EventSources")).value(0).toUInt() >= 2; },
+            10000)) {
+        return false;
+    }
+    int last = -1;
+    int same = 0;
+    return WaitUntil(
+        [&] {
+            const int now = host.LiveReferences();
+            same = now == last ? same + 1 : 0;
+            last = now;
+            QThread::msleep(100);
+            return same >= 10;
+        },
+        10000);
+}
+
+/// The real program in a program folder of its own, attached to the host.
+class RunningProgram {
+public:
+    explicit RunningProgram(const QString& iniText) {
+        QFile::copy(QStringLiteral(STELVARN_PROGRAM), dir_.filePath(QStringLiteral("stelvarn")));
+        QFile::copy(QStringLiteral(STELVARN_READER_PROGRAM),
+                    dir_.filePath(QStringLiteral("stelvarn-jetreader")));
+        QFile ini(dir_.filePath(QStringLiteral("VOZevada.ini")));
+        if (ini.open(QIODevice::WriteOnly)) {
+            ini.write(iniText.toUtf8());
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(dir_.filePath(QStringLiteral("stelvarn")), {});
+    }
+    ~RunningProgram() {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    /// True once the program has attached (it holds references on the host).
+    bool Running() { return process_.state() == QProcess::Running; }
+    /// Waits at most `ms` for the end; the exit code, or -1 when it still runs.
+    int EndWithin(int ms) { return process_.waitForFinished(ms) ? process_.exitCode() : -1; }
+    QString Output() { return QString::fromUtf8(process_.readAll()); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+TEST_F(ProgramEndToEnd, TheRealProgramEndsOnAnActiveDocumentChangeAndWhenTheHostIsKilled) {
+    const QString ini =
+        QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n")
+            .arg(QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")));
+    // One program at a time: a second copy would end silently.
+    {
+        startHost(QStringLiteral("Rohr.par:1"));
+        RunningProgram program(ini);
+        ASSERT_TRUE(attachedAndLoaded(host)) << program.Output().toStdString();
+        host.Control(QStringLiteral("Activate"), {QStringLiteral("Flachstahl.par")});
+        EXPECT_EQ(program.EndWithin(5000), 0) << program.Output().toStdString();
+        host.Quit();
+    }
+    {
+        startHost(QStringLiteral("Rohr.par:1"));
+        RunningProgram program(ini);
+        ASSERT_TRUE(attachedAndLoaded(host)) << program.Output().toStdString();
+        host.Kill();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(program.EndWithin(cadbus::DefaultTimeoutMs + 2000), 0)
+            << program.Output().toStdString();
+        EXPECT_LT(clock.elapsed(), cadbus::DefaultTimeoutMs + 2000);
+    }
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The window's help and installation commands driven offscreen: the toolbar's
+// "help" opens the help file of the program folder in the help window and
+// the unload closes it; "Installieren" writes the button's bitmap into the
+// program folder and leaves one button on the bar "VOLX", also when run twice.
+#include "app/SharedState.h"
+#include "seservices/modAddIcon.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/HelpWindow.h"
+#include "ui/QtSeams.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QTest>
+#include <QToolButton>
+
+namespace windowtest {
+namespace {
+
+const QString kHelpFile = QStringLiteral(STELVARN_HELP_FILE);
+
+class frmMainHelpAndInstallTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // The window layer's real seams, with message boxes still recorded.
+        ui::InstallQtSeams();
+        Seams::SetMessageBoxHandler(
+            [this](const QString& text, MsgIcon icon, const QString& caption) {
+                seams.messages.push_back({text, icon, caption});
+            });
+    }
+    void TearDown() override {
+        HelpWindow::CloseAllHelp();
+        flushDeletes();
+        WindowTest::TearDown();
+        modAddIcon::Reset();
+    }
+
+    static void flushDeletes() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    /// Clicks toolbar button `index` (1 "do", 2 "help", 3 "exit").
+    void clickToolbar(int index) {
+        QAction* action = form().tlbAction->actions().at(index - 1);
+        QWidget* button = form().tlbAction->widgetForAction(action);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    size_t volxControls() const {
+        const auto part = session->app()->EnvironmentList()->Find(QStringLiteral("Part"));
+        const auto bar = part ? part->Bars()->Find(QStringLiteral("VOLX")) : nullptr;
+        return bar ? bar->ControlList()->items.size() : 0;
+    }
+};
+
+TEST_F(frmMainHelpAndInstallTest, HelpOpensTheHelpWindowAndTheUnloadClosesIt) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+
+    // No help file in the program folder: nothing opens, nothing is said.
+    clickToolbar(2);
+    EXPECT_TRUE(HelpWindow::OpenWindows().isEmpty());
+
+    ASSERT_TRUE(QFile::copy(kHelpFile, seams.file(QStringLiteral("Stelvarn.chm"))));
+    clickToolbar(2);
+    ASSERT_EQ(HelpWindow::OpenWindows().size(), 1);
+    HelpWindow* help = HelpWindow::OpenWindows().front();
+    EXPECT_EQ(help->FilePath(), seams.file(QStringLiteral("Stelvarn.chm")));
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->CurrentTopic(), QStringLiteral("/index.htm"));
+    // The tool window stays as it was.
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_EQ(status(), QString());
+
+    form().Unload();
+    flushDeletes();
+    EXPECT_TRUE(HelpWindow::OpenWindows().isEmpty());
+    EXPECT_TRUE(seams.messages.empty());
+}
+
+TEST_F(frmMainHelpAndInstallTest, ExitClosesTheHelpWindowToo) {
+    ASSERT_TRUE(QFile::copy(kHelpFile, seams.file(QStringLiteral("Stelvarn.chm"))));
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    clickToolbar(2);
+    ASSERT_EQ(HelpWindow::OpenWindows().size(), 1);
+
+    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(3); }));
+    flushDeletes();
+    EXPECT_TRUE(HelpWindow::OpenWindows().isEmpty());
+}
+
+TEST_F(frmMainHelpAndInstallTest, InstallierenTwiceWritesTheBitmapAndLeavesOneButton) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    const QString bitmap = seams.file(QStringLiteral("Stelvarn.bmp"));
+
+    form().mnuAddIcon->trigger();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(volxControls(), 1u);
+    ASSERT_TRUE(QFile::exists(bitmap));
+    form().mnuAddIcon->trigger();
+    EXPECT_EQ(volxControls(), 1u);
+
+    const auto button = session->app()
+                            ->EnvironmentList()
+                            ->Find(QStringLiteral("Part"))
+                            ->Bars()
+                            ->Find(QStringLiteral("VOLX"))
+                            ->ControlList()
+                            ->items.front();
+    EXPECT_EQ(button->MacroText(), seams.folder() + QStringLiteral("/Stelvarn"));
+    EXPECT_EQ(button->Picture(), bitmap);
+    EXPECT_EQ(button->SecondText(), QStringLiteral("Formelement-Bibliothek"));
+
+    // The bitmap is picture 24 ("akt") of the image list, its white turned
+    // into the frame colour of the desktop palette.
+    QImageReader reader(bitmap);
+    EXPECT_EQ(reader.format(), QByteArray("bmp"));
+    const QImage written = reader.read();
+    const QImage akt = form().Images().Imldefault.Picture(24);
+    ASSERT_FALSE(akt.isNull());
+    ASSERT_EQ(written.size(), akt.size());
+    const QRgb frame = QGuiApplication::palette().color(QPalette::Active, QPalette::Window).rgb();
+    int framePixels = 0;
+    for (int x = 0; x < written.width(); ++x) {
+        for (int y = 0; y < written.height(); ++y) {
+            EXPECT_NE(written.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+            framePixels += written.pixel(x, y) == frame ? 1 : 0;
+        }
+    }
+    EXPECT_GT(framePixels, 0);
+    EXPECT_LT(framePixels, written.width() * written.height());
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(status(), QString());
+}
+
+} // namespace
+} // namespace windowtest

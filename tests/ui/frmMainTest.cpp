@@ -1,0 +1,271 @@
+// The main window driven offscreen through the real start-up: what the user
+// sees at start, the toolbar commands, the end through the CAD application,
+// the pop-up menu and the next selection in an assembly.
+#include "app/INIcls.h"
+#include "app/SharedState.h"
+#include "app/modMain.h"
+#include "seservices/automation/DispIds.h"
+#include "seservices/standin/Faults.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/DimfrmMain.h"
+#include "ui/Twips.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QJsonArray>
+#include <QTest>
+
+namespace windowtest {
+namespace {
+
+struct StartCase {
+    const char* name;
+    const char* active; ///< null: no CAD application runs
+    const char* status;
+    bool choices; ///< the choice controls are shown
+    bool lengthBox;
+    bool bendList;
+};
+
+class StartupWindowTest : public WindowTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartupWindowTest, ShowsTheWindowWithTheStatusTheUserSees) {
+    const StartCase& c = GetParam();
+    ASSERT_TRUE(Start(c.active));
+    EXPECT_EQ(status(), QString::fromUtf8(c.status));
+    EXPECT_EQ(form().windowTitle(), QStringLiteral(" Stelvarn"));
+    EXPECT_TRUE(form().windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(form().windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(form().List1->isVisible(), c.choices);
+    EXPECT_EQ(form().chkShowAll->isVisible(), c.choices);
+    EXPECT_EQ(form().txtBemerkungen->isVisible(), c.choices);
+    EXPECT_EQ(form().txtLänge->isVisible(), c.lengthBox);
+    EXPECT_EQ(form().cmbBiegewerte->isVisible(), c.bendList);
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_TRUE(modApp::LastMessage.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupWindowTest,
+    ::testing::Values(StartCase{"Part", "Rohr.par", "", true, true, false},
+                      StartCase{"SheetMetal", "Blech.psm", "", true, false, true},
+                      StartCase{"AssemblyWithoutSelection", "Baugruppe.asm",
+                                "Blech oder Bibliotheksteil auswählen", false, false, false},
+                      StartCase{"NoCadApplication", nullptr, "Blech oder Bibliotheksteil auswählen",
+                                false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class frmMainTest : public WindowTest {};
+
+TEST_F(frmMainTest, ANewPartShowsTheDefaultRecordAndItsLengthInMillimetres) {
+    ASSERT_TRUE(Start("Rohr.par"));
+    EXPECT_EQ(form().cmbAW[0]->Text(), QStringLiteral("DIN EN 10220"));
+    EXPECT_EQ(form().cmbAW[1]->Text(), QStringLiteral("P235TR1"));
+    EXPECT_EQ(form().List1->ListIndex(), -1) << "a new part has no stored record";
+    EXPECT_EQ(form().txtLänge->text(), QStringLiteral("12,5"));
+    EXPECT_EQ(form().lblLänge->text(), QStringLiteral("Länge"));
+    EXPECT_EQ(form().lblAW[0]->text(), QStringLiteral("Norm"));
+    EXPECT_EQ(form().lblList->text(), QStringLiteral("Abmessung"));
+}
+
+TEST_F(frmMainTest, StoredAndDefaultRecordBothMissingLeaveTheWindowOpenWithEmptyLevels) {
+    ASSERT_TRUE(Start("Leer.par"));
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_TRUE(seams.messages[0].text.startsWith(
+        QStringLiteral("Der gesuchte Datensatz wurde nicht gefunden!")));
+    EXPECT_EQ(form().cmbAW[0]->ListCount(), 0);
+    EXPECT_EQ(form().List1->ListCount(), 0);
+    EXPECT_EQ(status(), QStringLiteral("Eintragung ID in Stelvarn_Einstellungen in ") +
+                            seams.file(QStringLiteral("katalog.sqlite")) +
+                            QStringLiteral(" überprüfen"));
+    EXPECT_TRUE(modApp::LastMessage.isEmpty());
+}
+
+TEST_F(frmMainTest, TheToolbarHasItsThreeButtonsWithPicturesAndTooltips) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    const QList<QAction*> actions = form().tlbAction->actions();
+    ASSERT_EQ(actions.size(), 3);
+    const char* const keys[] = {"do", "help", "exit"};
+    const char* const tips[] = {"Dimensionen und Eigenschaften schreiben", "Hilfe", "Beenden"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(actions[i]->objectName(), QLatin1String(keys[i]));
+        EXPECT_EQ(actions[i]->toolTip(), QString::fromUtf8(tips[i]));
+        EXPECT_FALSE(actions[i]->icon().isNull());
+        EXPECT_TRUE(actions[i]->text().isEmpty() || actions[i]->iconText() == actions[i]->text());
+    }
+    EXPECT_EQ(form().tlbAction->orientation(), Qt::Vertical);
+    EXPECT_FALSE(form().windowIcon().isNull());
+}
+
+TEST_F(frmMainTest, DoOnAPartWritesItEndsWithoutABoxAndSavesTheRectangle) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    form().cmbAW[1]->SetListIndex(
+        form().cmbAW[1]->findText(QStringLiteral("1.4301"), Qt::MatchExactly));
+    form().List1->SetListIndex(0);
+    ASSERT_EQ(form().List1->Text(), QStringLiteral("33,7 x 2,0"));
+    form().txtLänge->setText(QStringLiteral("750"));
+    const QRect outer = form().frameGeometry();
+
+    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(form().Controller(), nullptr);
+
+    // The written part, as the stand-in saves its session.
+    const QJsonObject saved = savedSession();
+    QJsonObject part;
+    for (const QJsonValue& doc : saved.value(QStringLiteral("documents")).toArray()) {
+        if (doc.toObject().value(QStringLiteral("name")).toString() ==
+            QLatin1String("RohrAlt.par")) {
+            part = doc.toObject();
+        }
+    }
+    QMap<QString, double> values;
+    for (const QJsonValue& v : part.value(QStringLiteral("variables")).toArray()) {
+        values[v.toObject().value(QStringLiteral("name")).toString()] =
+            v.toObject().value(QStringLiteral("value")).toDouble();
+    }
+    // Dimension variables hold the catalogue's figures; the length is metres.
+    EXPECT_DOUBLE_EQ(values.value(QStringLiteral("Durchmesser")), 33.7);
+    EXPECT_DOUBLE_EQ(values.value(QStringLiteral("Wanddicke")), 2.0);
+    EXPECT_DOUBLE_EQ(values.value(QStringLiteral("Länge")), 0.75);
+    EXPECT_EQ(modApp::ChosenItemId, 105);
+
+    INIcls ini;
+    const QString rect =
+        ini.GetSection(seams.file(QStringLiteral("VOZevada.ini")), QStringLiteral("Stelvarn"));
+    EXPECT_EQ(rect.split(QChar(u'\0'), Qt::SkipEmptyParts),
+              QStringList({QString::number(outer.x()), QString::number(outer.y()),
+                           QString::number(outer.width()), QString::number(outer.height())}));
+}
+
+TEST_F(frmMainTest, DoWithAFailingPropertyWriteKeepsTheWindowAndTheMessage) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    form().List1->SetListIndex(0);
+    // The CAD application refuses the new value and then the way round it.
+    const QString werkstoff = QStringLiteral("doc:RohrAlt.par/Properties(Custom)/Item(Werkstoff)");
+    standin::Faults::Arm(werkstoff, seid::Property::Value, {.on = standin::FaultOn::Put});
+    standin::Faults::Arm(werkstoff, seid::Property::Delete, {.times = standin::Faults::Always});
+    EXPECT_FALSE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_EQ(modApp::LastMessage, QStringLiteral("Fehler beim Schreiben von Werkstoff"));
+    EXPECT_EQ(status(), modApp::LastMessage);
+    EXPECT_NE(form().Controller(), nullptr);
+}
+
+TEST_F(frmMainTest, DoWithoutAListSelectionShowsTheMessageAndClearsIt) {
+    ASSERT_TRUE(Start("Rohr.par"));
+    EXPECT_FALSE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_EQ(status(), QStringLiteral("Listenfeld auswählen"));
+    EXPECT_TRUE(modApp::LastMessage.isEmpty());
+}
+
+TEST_F(frmMainTest, ExitEndsWithoutABoxEvenWithAMessageAndSavesTheRectangle) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    modApp::LastMessage = QStringLiteral("Fehler beim Schreiben von Werkstoff");
+    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(3); }));
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_FALSE(form().isVisible());
+    INIcls ini;
+    EXPECT_FALSE(
+        ini.GetSection(seams.file(QStringLiteral("VOZevada.ini")), QStringLiteral("Stelvarn"))
+            .isEmpty());
+}
+
+TEST_F(frmMainTest, AnOtherButtonIndexDoesNothing) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    EXPECT_FALSE(Ends([this] { form().tlbAction_ButtonClick(4); }));
+    EXPECT_TRUE(form().isVisible());
+}
+
+TEST_F(frmMainTest, LeavingTheCadApplicationEndsShowingTheMessageLeft) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    modApp::LastMessage = QStringLiteral("Formelemente überprüfen");
+    EXPECT_TRUE(Ends([this] { session->app()->Activate(document(QStringLiteral("Blech.psm"))); }));
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages[0].text, QStringLiteral("Formelemente überprüfen"));
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(form().Controller(), nullptr);
+}
+
+TEST_F(frmMainTest, AnAssemblySelectionChangeRefillsTheWindow) {
+    ASSERT_TRUE(Start("Baugruppe.asm"));
+    const auto assembly = document(QStringLiteral("Baugruppe.asm"));
+    assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
+    EXPECT_TRUE(form().List1->isVisible());
+    EXPECT_EQ(form().List1->Text(), QStringLiteral("42,4 x 2,6"));
+    EXPECT_EQ(form().txtLänge->text(), QStringLiteral("1200"));
+    EXPECT_EQ(status(), QString());
+
+    assembly->Select({}, true);
+    EXPECT_FALSE(form().List1->isVisible());
+    EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil wählen"));
+}
+
+TEST_F(frmMainTest, WeiterarbeitenKeepsTheWindowAfterDoInAnAssemblyAndEmptiesTheSelection) {
+    ASSERT_TRUE(Start("Baugruppe.asm", "Weiterarbeiten=True\r\n"));
+    const auto assembly = document(QStringLiteral("Baugruppe.asm"));
+    assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
+    ASSERT_TRUE(form().List1->isVisible());
+
+    EXPECT_FALSE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_EQ(
+        automation::Get(standin::Session::Resolve(QStringLiteral("doc:Baugruppe.asm/SelectSet")),
+                        seid::SelectSet::Count)
+            .toLong(),
+        0);
+    EXPECT_FALSE(modApp::IsPartMode);
+    EXPECT_FALSE(form().List1->isVisible());
+    EXPECT_EQ(form().List1->ListCount(), 0);
+    EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil auswählen"));
+    EXPECT_TRUE(modApp::LastMessage.isEmpty());
+    EXPECT_EQ(modApp::ChosenItemId, 102) << "the part was written";
+}
+
+TEST_F(frmMainTest, WithoutWeiterarbeitenDoInAnAssemblyEnds) {
+    ASSERT_TRUE(Start("Baugruppe.asm", "Weiterarbeiten=False\r\n"));
+    const auto assembly = document(QStringLiteral("Baugruppe.asm"));
+    assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
+    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+}
+
+TEST_F(frmMainTest, ARightClickOnTheBareSurfaceShowsTheMenuOnAControlNone) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    ASSERT_EQ(form().mnuPopup->actions().size(), 1);
+    EXPECT_EQ(form().mnuAddIcon->text(), QStringLiteral("Installieren"));
+
+    for (QWidget* control : std::initializer_list<QWidget*>{form().Frame1[0], form().List1,
+                                                            form().cmbAW[0], form().lblAW[0]}) {
+        QTest::mouseClick(control, Qt::RightButton, {}, QPoint(3, 3));
+        EXPECT_FALSE(form().mnuPopup->isVisible()) << control->objectName().toStdString();
+    }
+    // Below the remarks box and above the status bar nothing covers the form.
+    const QPoint bare(form().width() / 2, form().txtBemerkungen->geometry().bottom() + 4);
+    ASSERT_EQ(form().childAt(bare), nullptr);
+    QTest::mouseClick(&form(), Qt::LeftButton, {}, bare);
+    EXPECT_FALSE(form().mnuPopup->isVisible());
+    QTest::mouseClick(&form(), Qt::RightButton, {}, bare);
+    EXPECT_TRUE(form().mnuPopup->isVisible());
+    form().mnuPopup->hide();
+}
+
+TEST_F(frmMainTest, TheLengthBoxSelectsItsWholeTextOnFocus) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(form().txtLänge, &focus);
+    EXPECT_EQ(form().txtLänge->selectedText(), QStringLiteral("1200"));
+}
+
+TEST_F(frmMainTest, TheWindowOpensAtTheSavedRectangle) {
+    Prepare("RohrAlt.par");
+    const QChar nul(u'\0');
+    INIcls().SetArr(seams.file(QStringLiteral("VOZevada.ini")), QStringLiteral("Stelvarn"),
+                    QStringLiteral("40") + nul + QStringLiteral("60") + nul +
+                        QStringLiteral("300") + nul + QStringLiteral("320") + nul);
+    ASSERT_FALSE(Ends([] { modMain::Main(); }));
+    EXPECT_EQ(form().frameGeometry(), QRect(40, 60, 300, 320));
+}
+
+} // namespace
+} // namespace windowtest

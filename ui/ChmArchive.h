@@ -1,0 +1,71 @@
+// ChmArchive: read access to a compiled HTML Help file (CHM) through chmlib,
+// for the program's help window. It gives the files stored in the archive by
+// their paths, the help file's title, default topic and table of contents
+// (the .hhc sitemap, read into a tree of entries).
+//
+// The archive is opened once and read on demand; it is not changed. Paths
+// inside the archive begin with "/" and compare without regard to letter
+// case, as HTML Help compares them. Not thread-safe.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct chmFile;
+
+/// One entry of the table of contents: its caption, the page it leads to
+/// (a path inside the archive, possibly with a "#fragment"; empty for a
+/// heading without a page) and the entries below it.
+struct ChmTopic {
+    QString Name;
+    QString Local;
+    std::vector<ChmTopic> Children;
+};
+
+class ChmArchive {
+public:
+    /// Opens `path`. Check IsOpen(): a missing or unreadable file, or one that
+    /// is no CHM, gives a closed archive.
+    explicit ChmArchive(const QString& path);
+    ~ChmArchive();
+    ChmArchive(const ChmArchive&) = delete;
+    ChmArchive& operator=(const ChmArchive&) = delete;
+
+    bool IsOpen() const { return file_ != nullptr; }
+
+    /// The bytes of the file at `path` ("/seite.htm"; a path without the
+    /// leading "/" is taken from the root). Null when there is none.
+    QByteArray Read(const QString& path) const;
+    bool Contains(const QString& path) const;
+    /// Every file of the archive, system files ("#...", "$...") left out.
+    QStringList Files() const;
+
+    /// The title the help file was compiled with; empty when it has none.
+    QString Title() const { return title_; }
+    /// The page to show first: the compiled default topic, else the first
+    /// page of the table of contents, else the first HTML file. Empty only
+    /// for an archive without pages.
+    QString DefaultTopic() const { return defaultTopic_; }
+    /// The table of contents; empty when the archive has none.
+    const std::vector<ChmTopic>& Contents() const { return contents_; }
+
+    /// The entries of a sitemap (.hhc) text, nested as its lists are. Local
+    /// paths are made absolute ("/seite.htm"). Bad nesting never fails: an
+    /// entry lands below the last entry of the list level it is in.
+    static std::vector<ChmTopic> ParseSitemap(const QString& sitemap);
+    /// Text of an HTML file of the archive: by the encoding its <meta> names,
+    /// else UTF-8 when it reads as UTF-8, else Windows-1252.
+    static QString DecodeHtml(const QByteArray& bytes);
+
+private:
+    void readSystem();
+
+    chmFile* file_ = nullptr;
+    QString title_;
+    QString defaultTopic_;
+    std::vector<ChmTopic> contents_;
+};

@@ -1,0 +1,331 @@
+#include "ui/DimFrame0.h"
+
+#include "app/SharedState.h"
+#include "app/UserLocale.h"
+#include "catalogue/ADOConncls.h"
+#include "catalogue/AdditionalDB.h"
+#include "catalogue/SEBlechcls.h"
+#include "catalogue/engine/Recordset.h"
+#include "ui/Twips.h"
+#include "ui/frmMain.h"
+
+#include <exception>
+
+namespace DimFrame0 {
+namespace {
+
+const QString kAnd = QStringLiteral("AND");
+
+/// Width of each of the frame's two columns.
+int columnWidth(int frameWidth) {
+    return frameWidth / 2 - 100;
+}
+
+void closeRecordset() {
+    try {
+        if (modApp::DbRecordset && modApp::DbRecordset->State() != 0) {
+            modApp::DbRecordset->Close();
+        }
+    } catch (const std::exception&) {
+        // A recordset that cannot be closed is opened again by the next query.
+    }
+}
+
+/// Runs `sql` on the shared recordset: 1 rows, 0 none, -1 failure.
+int32_t runQuery(const QString& sql, bool sorted) {
+    if (!modApp::DbConnection || !modApp::DbRecordset) {
+        return -1;
+    }
+    return modApp::DbConnection->GetRecordset(modApp::DbRecordset, sql, sorted);
+}
+
+/// The start of every level and remark query: the type's key and the status
+/// pieces that "Alle einblenden" chooses.
+QString keyAndStatus() {
+    return QStringLiteral(" FROM Stelvarn WHERE (SCHLÜSSEL = ") +
+           AdditionalDB::SqlString(modApp::CurrentTypeKey) +
+           (ShowAll ? QStringLiteral(") AND (STATUS IN ('L','A'))")
+                    : QStringLiteral(") AND (STATUS = 'L')"));
+}
+
+ui::ChoiceComboBox* dropDown(ui::frmMain& form, int index) {
+    return index >= 0 && index < static_cast<int>(form.cmbAW.size()) ? form.cmbAW[index] : nullptr;
+}
+
+/// Index of the first entry whose text is exactly `text`; -1 when none.
+template <class Control> int firstEntry(const Control& control, const QString& text) {
+    for (int i = 0; i < control.ListCount(); ++i) {
+        if (control.List(i) == text) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void LayoutChoiceFrame(ui::frmMain& form) {
+    const QRect frame = Twips::Geometry(*form.Frame1[0]);
+    const int W = frame.width();
+    const int H = frame.height();
+    const int column = columnWidth(W);
+    const int dropDowns = static_cast<int>(form.cmbAW.size());
+
+    if (!modApp::IsPartMode && !modApp::IsSheetMetalMode) {
+        for (int i = 0; i < dropDowns; ++i) {
+            form.lblAW[i]->setVisible(false);
+            form.cmbAW[i]->setVisible(false);
+        }
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 form.txtBemerkungen, form.lblLänge, form.txtLänge, form.lblList, form.List1,
+                 form.chkShowAll, form.cmbBiegewerte}) {
+            control->setVisible(false);
+        }
+        modApp::LastMessage = QStringLiteral("Blech oder Bibliotheksteil auswählen");
+        return;
+    }
+
+    const int levels = modApp::ChoiceCount;
+    for (int i = 0; i < dropDowns; ++i) {
+        QLabel& label = *form.lblAW[i];
+        ui::ChoiceComboBox& box = *form.cmbAW[i];
+        if (i > levels - 2) {
+            // A level the stock type does not have: nothing stale stays in sight.
+            label.setVisible(false);
+            box.setVisible(false);
+            continue;
+        }
+        label.setVisible(true);
+        Twips::SetGeometry(label, QRect(50, 200 + 620 * i, column, 230));
+        if (i + 1 <= modApp::ChoiceTable.Count()) {
+            label.setText(modApp::ChoiceTable(i + 1).Caption);
+        }
+        box.setVisible(true);
+        Twips::SetLeft(box, 50);
+        Twips::SetTop(box, 470 + 620 * i);
+        Twips::SetWidth(box, column);
+    }
+
+    const int windowWidth = Twips::OuterSize(form).width();
+    form.txtBemerkungen->setVisible(true);
+    Twips::SetGeometry(*form.txtBemerkungen, QRect(0, H + 50, windowWidth - 120, 450));
+
+    form.lblList->setVisible(true);
+    Twips::SetGeometry(*form.lblList, QRect(W / 2, 200, column, 230));
+    if (levels >= 1 && levels <= modApp::ChoiceTable.Count()) {
+        form.lblList->setText(modApp::ChoiceTable(levels).Caption);
+    }
+
+    form.List1->setVisible(true);
+    Twips::SetGeometry(*form.List1, QRect(W / 2, 470, column, H - 1100));
+
+    form.lblLänge->setVisible(true);
+    Twips::SetGeometry(*form.lblLänge, QRect(W / 2, H - 600, column, 230));
+
+    if (modApp::IsPartMode) {
+        form.lblLänge->setText(modApp::LengthVariableName);
+        form.txtLänge->setVisible(true);
+        Twips::SetGeometry(*form.txtLänge, QRect(W / 2, H - 350, column, 300));
+        form.cmbBiegewerte->setVisible(false);
+    } else {
+        form.lblLänge->setText(QStringLiteral("Biegeeinstellung"));
+        form.cmbBiegewerte->setVisible(true);
+        Twips::SetLeft(*form.cmbBiegewerte, W / 2);
+        Twips::SetTop(*form.cmbBiegewerte, H - 350);
+        Twips::SetWidth(*form.cmbBiegewerte, column);
+        form.txtLänge->setVisible(false);
+    }
+
+    form.chkShowAll->setVisible(true);
+    Twips::SetGeometry(*form.chkShowAll, QRect(50, H - 300, column, 250));
+
+    form.chkShowAll->SetValue(!modApp::ItemReleased);
+}
+
+void ClearChoices(ui::frmMain& form) {
+    for (int i = 0; i <= modApp::ChoiceCount - 2; ++i) {
+        if (ui::ChoiceComboBox* box = dropDown(form, i)) {
+            box->Clear();
+        }
+    }
+    form.List1->Clear();
+}
+
+void LoadItemSortOrder() {
+    const QString sql =
+        QStringLiteral("SELECT SORT FROM STELVARN_EINSTELLUNGEN WHERE SCHLÜSSEL = ") +
+        AdditionalDB::SqlString(modApp::CurrentTypeKey);
+    try {
+        if (runQuery(sql, false) == 1) {
+            const Variant sort = modApp::DbRecordset->Fields(0).Value();
+            if (!sort.isNull()) {
+                ItemSortOrder = sort.toText();
+            }
+        }
+    } catch (const std::exception&) {
+        // The previous order stays.
+    }
+}
+
+QString BuildChoiceQuery(const ChoiceControls& controls, int16_t level, bool fromStored) {
+    try {
+        if (level < 1 || level > modApp::ChoiceTable.Count()) {
+            return QString();
+        }
+        QString sql = QStringLiteral("SELECT DISTINCT ") + modApp::ChoiceTable(level).Column;
+        if (level == modApp::ChoiceCount && !ItemSortOrder.isEmpty()) {
+            // The sort order is catalogue text that becomes part of the
+            // select list: only plain column names may.
+            if (!AdditionalDB::IsPlainNameList(ItemSortOrder, false)) {
+                return QString();
+            }
+            sql += QStringLiteral(", ") + ItemSortOrder;
+        }
+        sql += keyAndStatus();
+        for (int i = 1; i < level; ++i) {
+            const QString value =
+                fromStored ? modApp::ChoiceTable(i).Value : controls.SelectedChoiceText(i - 1);
+            sql = AdditionalDB::AddSqlCondition(
+                sql, AdditionalDB::LevelCondition(modApp::ChoiceTable(i).Column, value), kAnd);
+        }
+        closeRecordset();
+        return sql;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+bool FillChoice(ui::frmMain& form, int16_t index, bool preselect) {
+    const int16_t level = index + 1;
+    const bool last = level == modApp::ChoiceCount;
+    ui::ChoiceComboBox* box = last ? nullptr : dropDown(form, index);
+    if (!last && !box) {
+        return false;
+    }
+    const QString sql = BuildChoiceQuery(form, level, preselect);
+    try {
+        if (runQuery(sql, last) < 1) {
+            return false;
+        }
+        QStringList entries;
+        for (; !modApp::DbRecordset->Eof(); modApp::DbRecordset->MoveNext()) {
+            const Variant value = modApp::DbRecordset->Fields(0).Value();
+            // A row without a value on this level cannot be offered.
+            if (!value.isNull()) {
+                entries << value.toText();
+            }
+        }
+        if (last) {
+            form.List1->Clear();
+            for (const QString& entry : entries) {
+                form.List1->AddItem(entry);
+            }
+        } else {
+            box->Clear();
+            for (const QString& entry : entries) {
+                box->AddItem(entry);
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+
+    if (preselect) {
+        if (!last || modApp::StoredItemFound) {
+            // The stored value, every character and the letter case counting.
+            const QString stored = modApp::ChoiceTable(level).Value;
+            const int found = last ? firstEntry(*form.List1, stored) : firstEntry(*box, stored);
+            if (found < 0) {
+                modApp::LastMessage = QStringLiteral("Datensatz nicht gefunden");
+                return false;
+            }
+            if (last) {
+                form.List1->SetListIndex(found);
+            } else {
+                box->SetListIndex(found);
+            }
+        }
+    } else if (!last && box->ListCount() > 0) {
+        box->SetListIndex(0);
+    }
+    closeRecordset();
+    return true;
+}
+
+void ShowItemRemark(ui::frmMain& form) {
+    try {
+        const int levels = modApp::ChoiceCount;
+        if (levels < 1 || levels > modApp::ChoiceTable.Count()) {
+            return;
+        }
+        QString sql = QStringLiteral("SELECT BEMERKUNG") + keyAndStatus();
+        for (int i = 1; i < levels; ++i) {
+            sql = AdditionalDB::AddSqlCondition(
+                sql,
+                AdditionalDB::LevelCondition(modApp::ChoiceTable(i).Column,
+                                             form.SelectedChoiceText(i - 1)),
+                kAnd);
+        }
+        sql = AdditionalDB::AddSqlCondition(
+            sql,
+            AdditionalDB::LevelCondition(modApp::ChoiceTable(levels).Column,
+                                         form.SelectedListText()),
+            kAnd);
+        closeRecordset();
+        if (runQuery(sql, false) != 1) {
+            return;
+        }
+        const Variant remark = modApp::DbRecordset->Fields(0).Value();
+        const QString text = remark.isNull() ? QString() : remark.toText();
+        if (text.isEmpty()) {
+            form.txtBemerkungen->clear();
+        } else {
+            form.txtBemerkungen->setPlainText(text);
+        }
+    } catch (const std::exception&) {
+        // No condition could be formed (a numeric level without a number):
+        // the box keeps its text, as when no row is found.
+    }
+}
+
+void FillBendChoices(ui::frmMain& form) {
+    ui::ChoiceComboBox& list = *form.cmbBiegewerte;
+    list.Clear();
+    const int level = modApp::ThicknessLevel;
+    if (level < 1 || level >= modApp::ChoiceCount || !dropDown(form, level - 1) ||
+        !modApp::BendTable) {
+        return;
+    }
+    double thickness = 0;
+    if (!UserLocale::ParseDouble(form.cmbAW[level - 1]->Text(), thickness)) {
+        return;
+    }
+    int current = -1;
+    for (const auto& record : modApp::BendTable->NewEnum()) {
+        if (record->Blechstärke != thickness) {
+            continue;
+        }
+        list.AddItem(record->Bezeichnung, record->ID);
+        if (record->ID == modApp::CurrentBendId) {
+            current = list.ListCount() - 1;
+        }
+    }
+    if (current >= 0) {
+        list.SetListIndex(current);
+        return;
+    }
+    for (int i = 0; i < list.ListCount(); ++i) {
+        try {
+            const auto record =
+                modApp::BendTable->Item(Variant(QString::number(list.ItemData(i).value_or(0))));
+            if (record && record->IsDef) {
+                list.SetListIndex(i);
+                return;
+            }
+        } catch (const std::exception&) {
+            // An entry whose record is not filed under its ID is no default.
+        }
+    }
+}
+
+} // namespace DimFrame0

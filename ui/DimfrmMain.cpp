@@ -1,0 +1,173 @@
+#include "ui/DimfrmMain.h"
+
+#include "app/SharedState.h"
+#include "app/UserLocale.h"
+#include "ui/DimFrame0.h"
+#include "ui/Twips.h"
+#include "ui/frmImage.h"
+#include "ui/frmMain.h"
+#include "ui/modButtonToolbar.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolBar>
+
+namespace DimfrmMain {
+namespace {
+
+constexpr int16_t kMessagePanel = 1;
+const char* const kPanelTwips = "stelvarnTwipsWidth";
+
+/// The window at the saved rectangle, or at the design size near the top
+/// left of the screen's usable area when none was saved.
+void placeWindow(ui::frmMain& form) {
+    const WindowRect& saved = modMain::SavedWindowRect;
+    if (saved.Width > 0 && saved.Height > 0) {
+        form.move(saved.Left, saved.Top);
+        const QSize extra = form.frameGeometry().size() - form.geometry().size();
+        form.resize(QSize(saved.Width, saved.Height) - extra);
+        return;
+    }
+    QPoint origin;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        origin = screen->availableGeometry().topLeft();
+    }
+    form.move(origin + QPoint(Twips::ToPixels(75, form.logicalDpiX()),
+                              Twips::ToPixels(315, form.logicalDpiY())));
+    Twips::SetOuterSize(form, QSize(kDesignWidth, kDesignHeight));
+}
+
+void setMessagePanelWidth(ui::frmMain& form) {
+    if (QLabel* panel = form.StatusPanel(kMessagePanel)) {
+        const int width = Twips::Geometry(*form.Frame1[0]).width() + 50;
+        panel->setFixedWidth(std::max(0, Twips::ToPixels(width, form.logicalDpiX())));
+        panel->setProperty(kPanelTwips, width);
+    }
+}
+
+} // namespace
+
+void InitMainWindow(ui::frmMain& form) {
+    IsRefreshing = true;
+    form.setWindowTitle(QStringLiteral(" ") + AppTitle);
+
+    form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    placeWindow(form);
+
+    const QSize outer = Twips::OuterSize(form);
+    modButtonToolbar::BuildToolbar(*form.tlbAction, 500, 0, outer.width() - 600, 1500, 50, 0,
+                                   {1, 2, 3}, form.Images().Imldefault);
+
+    PlaceChoiceFrame(form, 0, true, -20, outer.height() - 1200, 20, outer.width() - 650);
+    const QSize asked = form.frameGeometry().size();
+    form.show();
+    // The frame around the window is known once it is shown: the outer size
+    // stays the one placed.
+    const QSize extra = form.frameGeometry().size() - form.geometry().size();
+    if (form.frameGeometry().size() != asked && asked.width() > extra.width() &&
+        asked.height() > extra.height()) {
+        form.resize(asked - extra);
+    }
+    setMessagePanelWidth(form);
+    DimFrame0::LayoutChoiceFrame(form);
+
+    if (modApp::IsSheetMetalMode || modApp::IsPartMode) {
+        DimFrame0::LoadItemSortOrder();
+        if (modApp::StoredItemFound && !modApp::ItemReleased) {
+            DimFrame0::ShowAll = true;
+        }
+        for (int16_t i = 0; i < modApp::ChoiceCount; ++i) {
+            if (!DimFrame0::FillChoice(form, i, true)) {
+                DimFrame0::ClearChoices(form);
+                // A failure without a message of its own keeps the text that
+                // the check box's refill inside the layout pass has just
+                // shown for the same failure.
+                if (!modApp::LastMessage.isEmpty()) {
+                    ShowStatus(form, modApp::LastMessage, kMessagePanel);
+                }
+                modApp::LastMessage.clear();
+                break;
+            }
+            ShowStatus(form, QString(), kMessagePanel);
+        }
+        if (modApp::IsSheetMetalMode) {
+            DimFrame0::FillBendChoices(form);
+        }
+        if (modApp::IsPartMode) {
+            form.SetLengthBoxText(UserLocale::FormatDouble(modApp::CurrentLength * 1000.0));
+        }
+    } else {
+        ShowStatus(form, modApp::LastMessage, kMessagePanel);
+        modApp::LastMessage.clear();
+    }
+    IsRefreshing = false;
+}
+
+void ResizeMainWindow(ui::frmMain& form) {
+    if (IsRefreshing) {
+        return;
+    }
+    IsRefreshing = true;
+    QSize outer = Twips::OuterSize(form);
+    QSize wanted = outer;
+    if (wanted.width() > MaxWindowWidth) {
+        wanted.setWidth(MaxWindowWidth);
+    } else if (wanted.width() < MinWindowWidth) {
+        wanted.setWidth(MinWindowWidth);
+    }
+    if (wanted.height() > MaxWindowHeight) {
+        wanted.setHeight(MaxWindowHeight);
+    } else if (wanted.height() < MinWindowHeight) {
+        wanted.setHeight(MinWindowHeight);
+    }
+    if (wanted != outer) {
+        Twips::SetOuterSize(form, wanted);
+        outer = wanted;
+    }
+    PlaceChoiceFrame(form, 0, true, -20, outer.height() - 1200, 50, outer.width() - 650);
+    Twips::SetLeft(*form.tlbAction, outer.width() - 600);
+    setMessagePanelWidth(form);
+    DimFrame0::LayoutChoiceFrame(form);
+    IsRefreshing = false;
+}
+
+void PlaceChoiceFrame(ui::frmMain& form, int16_t index, bool visible, int32_t top, int32_t height,
+                      int32_t left, int32_t width) {
+    if (index != 0) {
+        return;
+    }
+    QFrame& frame = *form.Frame1[0];
+    frame.setVisible(visible);
+    Twips::SetTop(frame, top);
+    Twips::SetHeight(frame, height);
+    Twips::SetLeft(frame, left);
+    Twips::SetWidth(frame, width);
+}
+
+void ShowStatus(ui::frmMain& form, const QString& text, int16_t panel) {
+    if (QLabel* label = form.StatusPanel(panel)) {
+        label->setText(text);
+    }
+}
+
+int32_t PanelWidth(const ui::frmMain& form, int16_t panel) {
+    const QLabel* label = form.StatusPanel(panel);
+    if (!label) {
+        return 0;
+    }
+    const QVariant twips = label->property(kPanelTwips);
+    return twips.isValid() ? twips.toInt() : Twips::FromPixels(label->width(), form.logicalDpiX());
+}
+
+void KeepTooltipsOnTop(QToolBar& toolbar) {
+    // The toolkit shows one tooltip window at a time; when it belongs to the
+    // toolbar's window, it goes above the always-on-top window.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowType() == Qt::ToolTip && window->isVisible() && toolbar.isVisible()) {
+            window->raise();
+        }
+    }
+}
+
+} // namespace DimfrmMain

@@ -1,0 +1,113 @@
+#include "ui/Twips.h"
+
+#include <QVariant>
+#include <QWidget>
+
+#include <cmath>
+
+namespace Twips {
+namespace {
+
+const char* const kTwipsProperty = "stelvarnTwips";
+const char* const kPixelsProperty = "stelvarnTwipsPixels";
+const char* const kOuterTwipsProperty = "stelvarnOuterTwips";
+const char* const kOuterPixelsProperty = "stelvarnOuterPixels";
+
+double dpiX(const QWidget& w) {
+    return w.logicalDpiX();
+}
+double dpiY(const QWidget& w) {
+    return w.logicalDpiY();
+}
+
+QRect toPixels(const QWidget& w, const QRect& twips) {
+    return QRect(ToPixels(twips.x(), dpiX(w)), ToPixels(twips.y(), dpiY(w)),
+                 ToPixels(twips.width(), dpiX(w)), ToPixels(twips.height(), dpiY(w)));
+}
+
+QRect fromPixels(const QWidget& w, const QRect& pixels) {
+    return QRect(FromPixels(pixels.x(), dpiX(w)), FromPixels(pixels.y(), dpiY(w)),
+                 FromPixels(pixels.width(), dpiX(w)), FromPixels(pixels.height(), dpiY(w)));
+}
+
+/// The frame's extra size around the client area of a top-level window.
+QSize frameExtra(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return QSize(outer.width() - inner.width(), outer.height() - inner.height());
+}
+
+} // namespace
+
+int ToPixels(int twips, double dpi) {
+    return static_cast<int>(std::lround(twips * dpi / kPerInch));
+}
+
+int FromPixels(int pixels, double dpi) {
+    return static_cast<int>(std::lround(pixels * kPerInch / dpi));
+}
+
+QRect Geometry(const QWidget& widget) {
+    const QVariant pixels = widget.property(kPixelsProperty);
+    if (pixels.isValid() && pixels.toRect() == widget.geometry()) {
+        return widget.property(kTwipsProperty).toRect();
+    }
+    return fromPixels(widget, widget.geometry());
+}
+
+void SetGeometry(QWidget& widget, const QRect& twips) {
+    // A negative size (a window smaller than its layout needs) shows nothing.
+    const QRect pixels =
+        toPixels(widget, QRect(twips.topLeft(),
+                               QSize(std::max(0, twips.width()), std::max(0, twips.height()))));
+    widget.setGeometry(pixels);
+    widget.setProperty(kTwipsProperty, twips);
+    widget.setProperty(kPixelsProperty, widget.geometry());
+}
+
+void SetLeft(QWidget& widget, int twips) {
+    QRect r = Geometry(widget);
+    r.moveLeft(twips);
+    SetGeometry(widget, r);
+}
+
+void SetTop(QWidget& widget, int twips) {
+    QRect r = Geometry(widget);
+    r.moveTop(twips);
+    SetGeometry(widget, r);
+}
+
+void SetWidth(QWidget& widget, int twips) {
+    QRect r = Geometry(widget);
+    r.setWidth(twips);
+    SetGeometry(widget, r);
+}
+
+void SetHeight(QWidget& widget, int twips) {
+    QRect r = Geometry(widget);
+    r.setHeight(twips);
+    SetGeometry(widget, r);
+}
+
+QSize OuterSize(const QWidget& window) {
+    const QSize outer = window.frameGeometry().size();
+    const QVariant pixels = window.property(kOuterPixelsProperty);
+    if (pixels.isValid() && pixels.toSize() == outer) {
+        return window.property(kOuterTwipsProperty).toSize();
+    }
+    return QSize(FromPixels(outer.width(), dpiX(window)), FromPixels(outer.height(), dpiY(window)));
+}
+
+void SetOuterSize(QWidget& window, const QSize& twips) {
+    const QSize extra = frameExtra(window);
+    const QSize client(std::max(1, ToPixels(twips.width(), dpiX(window)) - extra.width()),
+                       std::max(1, ToPixels(twips.height(), dpiY(window)) - extra.height()));
+    // Remembered before resizing: the resize handler that runs inside
+    // resize() already reads the new size in twips.
+    window.setProperty(kOuterTwipsProperty, twips);
+    window.setProperty(kOuterPixelsProperty, client + extra);
+    window.resize(client);
+    window.setProperty(kOuterPixelsProperty, window.frameGeometry().size());
+}
+
+} // namespace Twips

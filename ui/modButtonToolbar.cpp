@@ -1,0 +1,54 @@
+#include "ui/modButtonToolbar.h"
+
+#include "app/SharedState.h"
+#include "ui/ImageList.h"
+#include "ui/Twips.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace modButtonToolbar {
+
+void BuildToolbar(QToolBar& toolbar, int32_t width, int16_t docking, int32_t left, int32_t height,
+                  int32_t top, int16_t buttonStyle, const QList<int>& rows,
+                  const ui::ImageList& images) {
+    // The window has no docking area: every toolbar stands where it is put.
+    static_cast<void>(docking);
+    toolbar.setMovable(false);
+    toolbar.setFloatable(false);
+    toolbar.setOrientation(Qt::Vertical);
+    toolbar.setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Twips::SetWidth(toolbar, width);
+    Twips::SetHeight(toolbar, height);
+    Twips::SetLeft(toolbar, left);
+    Twips::SetTop(toolbar, top);
+    toolbar.setIconSize(images.ImageSize());
+    // Three buttons fill the bar's height: no margins or gaps around them.
+    toolbar.setContentsMargins(0, 0, 0, 0);
+    if (toolbar.layout()) {
+        toolbar.layout()->setContentsMargins(0, 0, 0, 0);
+        toolbar.layout()->setSpacing(0);
+    }
+
+    for (const int row : rows) {
+        if (row < 1 || row > modApp::ToolbarButtons.Count()) {
+            continue;
+        }
+        const ToolbarButton& entry = modApp::ToolbarButtons(row);
+        auto* action = new QAction(&toolbar);
+        action->setObjectName(entry.Key);
+        action->setIcon(QIcon(QPixmap::fromImage(images.Picture(entry.Key))));
+        action->setCheckable(buttonStyle == 1);
+        action->setToolTip(entry.Tooltip);
+        toolbar.addAction(action);
+        if (QWidget* button = toolbar.widgetForAction(action)) {
+            button->setObjectName(QStringLiteral("tlbAction_") + entry.Key);
+            button->setToolTip(entry.Tooltip);
+        }
+    }
+}
+
+} // namespace modButtonToolbar
