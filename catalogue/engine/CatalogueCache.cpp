@@ -155,6 +155,15 @@ std::optional<Key> KeyOf(int fd, const QString& path) {
     return key;
 }
 
+bool MayHold(const QString& path) {
+    const QString folder = Folder();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (folder.isEmpty() || canonical.isEmpty()) {
+        return false;
+    }
+    return QFileInfo::exists(folder + QLatin1Char('/') + ImageFileName(canonical.toUtf8()));
+}
+
 std::optional<DatabaseImage> Find(const Key& key) {
     const QString folder = Folder();
     if (folder.isEmpty() || !folderUsable(QFile::encodeName(folder))) {

@@ -51,6 +51,11 @@ QString Folder();
 /// it is read.
 std::optional<Key> KeyOf(int fd, const QString& path);
 
+/// Whether an image of the catalogue at `path` may be stored: false when the
+/// folder holds none for its canonical path, so the catalogue is opened in
+/// full without waiting for its hash.
+bool MayHold(const QString& path);
+
 /// The image stored for `key`, mapped; empty on any mismatch or failure.
 std::optional<DatabaseImage> Find(const Key& key);
 

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <future>
 
 namespace engine {
 
@@ -223,6 +224,24 @@ void Database::openEmpty() {
     }
 }
 
+void Database::restoreFromCache(const CatalogueCache::Key& key) {
+    std::optional<DatabaseImage> cached = CatalogueCache::Find(key);
+    if (!cached) {
+        return;
+    }
+    bool restored = false;
+    try {
+        restored = adopt(std::move(*cached));
+    } catch (const std::exception&) {
+        restored = false;
+    }
+    if (restored) {
+        fromCache_ = true;
+    } else {
+        openEmpty();
+    }
+}
+
 bool Database::adopt(DatabaseImage image) {
     if (image.isNull() || sqlite3_deserialize(db_, "main", image.data(), image.size(), image.size(),
                                               SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
@@ -292,45 +311,47 @@ std::shared_ptr<Database> Database::Open(const QString& path,
     db->format_ = header.format;
     db->openEmpty();
 
+    // The key (the file's hash) is needed before the cache is looked at.
+    // When the cache holds no image of this catalogue, the full open starts
+    // at once and the hash is taken beside it, for storing the new image.
+    const bool cacheable =
+        header.format != FileFormat::SQLite || !changesBesideTheFile(path, firstPage);
     std::optional<CatalogueCache::Key> key;
-    if (header.format != FileFormat::SQLite || !changesBesideTheFile(path, firstPage)) {
+    if (cacheable && CatalogueCache::MayHold(path)) {
         key = CatalogueCache::KeyOf(file.handle(), path);
-    }
-    if (key) {
-        if (std::optional<DatabaseImage> cached = CatalogueCache::Find(*key)) {
-            bool restored = false;
-            try {
-                restored = db->adopt(std::move(*cached));
-            } catch (const std::exception&) {
-                restored = false;
-            }
-            if (restored) {
-                db->fromCache_ = true;
-            } else {
-                db->openEmpty();
-            }
+        if (key) {
+            db->restoreFromCache(*key);
         }
     }
 
     if (!db->fromCache_) {
+        std::future<std::optional<CatalogueCache::Key>> pendingKey;
+        if (cacheable && !key) {
+            pendingKey = std::async(std::launch::async, [fd = file.handle(), path] {
+                return CatalogueCache::KeyOf(fd, path);
+            });
+        }
         if (header.format == FileFormat::SQLite) {
             // SQLite takes its own locks; ours would be dropped with them.
             // The copy reports the tables it made; reading them back from the
             // schema would count every table's rows once more.
             db->tables_ = LoadSqliteFile(path, db->db_);
             CreateCatalogueIndexes(db->db_, db->tables_);
-            if (key && sameState(file.handle(), *key)) {
+        } else if (!db->adopt(RunJetReader(path))) {
+            throw DamagedError(path, QStringLiteral("die gelesenen Tabellen sind nicht "
+                                                    "verwendbar"));
+        }
+        if (pendingKey.valid()) {
+            key = pendingKey.get();
+        }
+        // Stored only when the file is still as it was hashed.
+        if (key && sameState(file.handle(), *key)) {
+            if (header.format == FileFormat::SQLite) {
                 sqlite3_int64 size = 0;
                 const unsigned char* data =
                     sqlite3_serialize(db->db_, "main", &size, SQLITE_SERIALIZE_NOCOPY);
                 db->storeInBackground(*key, data, size);
-            }
-        } else {
-            if (!db->adopt(RunJetReader(path))) {
-                throw DamagedError(path, QStringLiteral("die gelesenen Tabellen sind nicht "
-                                                        "verwendbar"));
-            }
-            if (key && sameState(file.handle(), *key)) {
+            } else {
                 db->storeInBackground(*key, db->image_.data(), db->image_.size());
             }
         }

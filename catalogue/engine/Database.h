@@ -92,6 +92,9 @@ private:
     /// Makes `image` the database (read-only, without a copy); false when it
     /// is no usable catalogue database.
     bool adopt(DatabaseImage image);
+    /// Restores the cached image stored for `key`, if there is a usable one;
+    /// otherwise the database stays (or is again) empty.
+    void restoreFromCache(const CatalogueCache::Key& key);
     void lockDown();
     void storeInBackground(const CatalogueCache::Key& key, const unsigned char* data, int64_t size);
 

@@ -10,11 +10,15 @@
 #include <QFileInfo>
 
 #include <mdbtools.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -188,105 +192,142 @@ template <class T> T readLittleEndian(const unsigned char* p) {
     return value;
 }
 
-class TableReader {
+/// One user table opened on a libmdb handle: its definition, its columns as
+/// the loader takes them, and how its rows are read.
+class OpenTable {
 public:
-    TableReader(MdbHandle* mdb, const QString& path, TableLoader& loader)
-        : mdb_(mdb), path_(path), loader_(loader), jet3_(mdb->f->jet_version == MDB_VER_JET3) {}
+    OpenTable(MdbCatalogEntry* entry, const QString& path)
+        : name_(QString::fromUtf8(entry->object_name)), table_(mdb_read_table(entry)) {
+        if (!table_) {
+            damaged(path, QStringLiteral("Tabelle '%1' nicht lesbar").arg(name_));
+        }
+        if (mdb_read_columns(table_.get()) == nullptr || table_->num_cols == 0 ||
+            table_->num_cols > MDB_MAX_COLS || table_->columns == nullptr ||
+            table_->columns->len != table_->num_cols) {
+            damaged(path, QStringLiteral("Spalten der Tabelle '%1' nicht lesbar").arg(name_));
+        }
+        for (unsigned c = 0; c < table_->num_cols; ++c) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, c));
+            mdbColumns_.push_back(col);
+            columns_.push_back(ColumnInfo{QString::fromUtf8(col->name), typeOf(col->col_type)});
+        }
+    }
 
-    void read(MdbCatalogEntry* entry) {
-        const QString name = QString::fromUtf8(entry->object_name);
-        std::unique_ptr<MdbTableDef, TableFreer> table(mdb_read_table(entry));
-        if (!table) {
-            damaged(path_, QStringLiteral("Tabelle '%1' nicht lesbar").arg(name));
-        }
-        if (mdb_read_columns(table.get()) == nullptr || table->num_cols == 0 ||
-            table->num_cols > MDB_MAX_COLS || table->columns == nullptr ||
-            table->columns->len != table->num_cols) {
-            damaged(path_, QStringLiteral("Spalten der Tabelle '%1' nicht lesbar").arg(name));
-        }
-        const unsigned count = table->num_cols;
-        std::vector<ColumnInfo> columns;
-        std::vector<MdbColumn*> mdbColumns;
-        for (unsigned c = 0; c < count; ++c) {
-            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-            mdbColumns.push_back(col);
-            columns.push_back(ColumnInfo{QString::fromUtf8(col->name), typeOf(col->col_type)});
-        }
-        // Decimal and OLE values need libmdb's binding, which cracks every
-        // row once more; a table without them is walked page by page and
-        // each row is decoded once.
-        const bool direct = std::none_of(mdbColumns.begin(), mdbColumns.end(), [](MdbColumn* col) {
+    const QString& name() const { return name_; }
+    MdbTableDef* table() const { return table_.get(); }
+    const std::vector<ColumnInfo>& columns() const { return columns_; }
+    const std::vector<MdbColumn*>& mdbColumns() const { return mdbColumns_; }
+
+    /// Decimal and OLE values need libmdb's binding, which cracks every row
+    /// once more; a table without them is walked page by page and each row
+    /// is decoded once.
+    bool direct() const {
+        return std::none_of(mdbColumns_.begin(), mdbColumns_.end(), [](MdbColumn* col) {
             return col->col_type == MDB_NUMERIC || col->col_type == MDB_OLE;
         });
-        std::vector<std::vector<char>> buffers(count);
-        std::vector<int> lengths(count, 0);
-        for (unsigned c = 0; c < count && !direct; ++c) {
-            if (bound(mdbColumns[c]->col_type)) {
-                buffers[c].assign(BindSize + 1, '\0');
-                mdb_bind_column(table.get(), static_cast<int>(c) + 1, buffers[c].data(),
-                                &lengths[c]);
-            }
-        }
-        texts_.assign(count, std::string());
-        loader_.beginTable(name, columns);
-        mdb_rewind_table(table.get());
+    }
 
-        std::vector<MdbField> fields(MDB_MAX_COLS);
-        // A damaged page chain could repeat rows without end.
-        const qint64 rowLimit = static_cast<qint64>(table->num_rows) * 4 + 100000;
-        qint64 row = 0;
-        const int pageSize = static_cast<int>(mdb_->fmt->pg_size);
-        const auto takeRow = [&](int start, size_t length) {
-            ++row;
-            if (row > rowLimit) {
-                damaged(path_,
-                        QStringLiteral("Tabelle '%1' hat mehr Zeilen als angegeben").arg(name));
+    /// A damaged page chain could repeat rows without end.
+    qint64 rowLimit() const { return static_cast<qint64>(table_->num_rows) * 4 + 100000; }
+
+private:
+    QString name_;
+    std::unique_ptr<MdbTableDef, TableFreer> table_;
+    std::vector<ColumnInfo> columns_;
+    std::vector<MdbColumn*> mdbColumns_;
+};
+
+/// Decodes the rows of one open table on its handle into a loader whose
+/// current table has the table's columns.
+class TableReader {
+public:
+    TableReader(MdbHandle* mdb, const OpenTable& table, const QString& path, TableLoader& loader)
+        : mdb_(mdb), table_(table), path_(path), loader_(loader),
+          jet3_(mdb->f->jet_version == MDB_VER_JET3), direct_(table.direct()),
+          pageSize_(static_cast<int>(mdb->fmt->pg_size)), rowLimit_(table.rowLimit()),
+          buffers_(table.columns().size()), lengths_(table.columns().size(), 0),
+          texts_(table.columns().size()), fields_(MDB_MAX_COLS) {}
+
+    /// Every row of the table.
+    void readAll() {
+        mdb_rewind_table(table_.table());
+        if (direct_) {
+            while (mdb_read_next_dpg(table_.table()) != 0) {
+                readPage();
             }
-            if (start < 0 || static_cast<size_t>(start) + length > static_cast<size_t>(pageSize)) {
-                damaged(path_, QStringLiteral("Tabelle '%1', Zeile %2").arg(name).arg(row));
-            }
-            const int cracked = mdb_crack_row(table.get(), start, length, fields.data());
-            if (cracked != static_cast<int>(count)) {
-                damaged(path_, QStringLiteral("Tabelle '%1', Zeile %2").arg(name).arg(row));
-            }
-            for (unsigned c = 0; c < count; ++c) {
-                setValue(c, mdbColumns[c], fields[c], buffers[c], lengths[c], name, row, pageSize,
-                         direct);
-            }
-            loader_.endRow();
-        };
-        if (direct) {
-            // The rows of each data page of the table, as mdb_fetch_row walks
-            // them: empty and deleted rows are skipped, the flags of the row
-            // offset removed.
-            const int rowCountOffset = static_cast<int>(mdb_->fmt->row_count_offset);
-            while (mdb_read_next_dpg(table.get()) != 0) {
-                const int rows = mdb_get_int16(mdb_->pg_buf, rowCountOffset);
-                for (int r = 0; r < rows; ++r) {
-                    int start = 0;
-                    size_t length = 0;
-                    if (mdb_find_row(mdb_, r, &start, &length) != 0 || length == 0 ||
-                        (start & 0x4000) != 0) {
-                        continue;
-                    }
-                    takeRow(start & 0x1FFF, length);
-                }
-            }
-        } else {
-            while (mdb_fetch_row(table.get())) {
-                int start = 0;
-                size_t length = 0;
-                if (table->cur_row == 0 || mdb_find_row(mdb_, static_cast<int>(table->cur_row) - 1,
-                                                        &start, &length) != 0) {
-                    damaged(path_, QStringLiteral("Tabelle '%1', Zeile %2").arg(name).arg(row + 1));
-                }
-                takeRow(start & 0x1FFF, length);
+            return;
+        }
+        const auto& columns = table_.mdbColumns();
+        for (unsigned c = 0; c < columns.size(); ++c) {
+            if (bound(columns[c]->col_type)) {
+                buffers_[c].assign(BindSize + 1, '\0');
+                mdb_bind_column(table_.table(), static_cast<int>(c) + 1, buffers_[c].data(),
+                                &lengths_[c]);
             }
         }
-        loader_.endTable();
+        while (mdb_fetch_row(table_.table())) {
+            int start = 0;
+            size_t length = 0;
+            const auto current = static_cast<int>(table_.table()->cur_row);
+            if (current == 0 || mdb_find_row(mdb_, current - 1, &start, &length) != 0) {
+                damaged(path_,
+                        QStringLiteral("Tabelle '%1', Zeile %2").arg(table_.name()).arg(row_ + 1));
+            }
+            takeRow(start & 0x1FFF, length);
+        }
+    }
+
+    /// The rows of the data pages `pages` (as mdb_read_next_dpg finds them)
+    /// of a table read directly.
+    void readPages(const long* pages, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            if (mdb_read_pg(mdb_, static_cast<unsigned long>(pages[i])) <= 0) {
+                damaged(path_, QStringLiteral("Tabelle '%1', Seite %2 nicht lesbar")
+                                   .arg(table_.name())
+                                   .arg(pages[i]));
+            }
+            readPage();
+        }
     }
 
 private:
+    /// The rows of the data page in the handle's page buffer, as
+    /// mdb_fetch_row walks them: empty and deleted rows are skipped, the
+    /// flags of the row offset removed.
+    void readPage() {
+        const int rows = mdb_get_int16(mdb_->pg_buf, static_cast<int>(mdb_->fmt->row_count_offset));
+        for (int r = 0; r < rows; ++r) {
+            int start = 0;
+            size_t length = 0;
+            if (mdb_find_row(mdb_, r, &start, &length) != 0 || length == 0 ||
+                (start & 0x4000) != 0) {
+                continue;
+            }
+            takeRow(start & 0x1FFF, length);
+        }
+    }
+
+    void takeRow(int start, size_t length) {
+        ++row_;
+        const QString& name = table_.name();
+        if (row_ > rowLimit_) {
+            damaged(path_, QStringLiteral("Tabelle '%1' hat mehr Zeilen als angegeben").arg(name));
+        }
+        if (start < 0 || static_cast<size_t>(start) + length > static_cast<size_t>(pageSize_)) {
+            damaged(path_, QStringLiteral("Tabelle '%1', Zeile %2").arg(name).arg(row_));
+        }
+        const auto& columns = table_.mdbColumns();
+        const int cracked = mdb_crack_row(table_.table(), start, length, fields_.data());
+        if (cracked != static_cast<int>(columns.size())) {
+            damaged(path_, QStringLiteral("Tabelle '%1', Zeile %2").arg(name).arg(row_));
+        }
+        for (unsigned c = 0; c < columns.size(); ++c) {
+            setValue(c, columns[c], fields_[c], buffers_[c], lengths_[c], name, row_, pageSize_,
+                     direct_);
+        }
+        loader_.endRow();
+    }
+
     void setValue(unsigned c, MdbColumn* col, const MdbField& field, std::vector<char>& buffer,
                   int length, const QString& table, qint64 row, int pageSize, bool direct) {
         const int column = static_cast<int>(c);
@@ -417,24 +458,25 @@ private:
     }
 
     MdbHandle* mdb_;
+    const OpenTable& table_;
     const QString& path_;
     TableLoader& loader_;
     bool jet3_;
+    bool direct_;
+    int pageSize_;
+    qint64 rowLimit_;
+    qint64 row_ = 0;
+    std::vector<std::vector<char>> buffers_; // bound columns' values
+    std::vector<int> lengths_;
     std::vector<std::string> texts_; // decoded text of the current row, per column
+    std::vector<MdbField> fields_;
 };
 
-} // namespace
+using MdbPointer = std::unique_ptr<MdbHandle, MdbCloser>;
 
-void LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loader) {
-    const qint64 size = QFileInfo(path).size();
-    if (header.pageSize <= 0 || size < 2 * header.pageSize) {
-        damaged(path, QStringLiteral("die Datei ist zu kurz"));
-    }
-    if (size % header.pageSize != 0) {
-        damaged(path, QStringLiteral("die Datei endet mitten in einer Seite"));
-    }
-    std::unique_ptr<MdbHandle, MdbCloser> mdb(
-        mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
+/// Opens the file in libmdb with its table catalogue read.
+MdbPointer openFile(const QString& path, const FileHeader& header) {
+    MdbPointer mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!mdb) {
         throw EngineError(QStringLiteral("Nicht erkanntes Datenbankformat '%1'.").arg(path));
     }
@@ -445,14 +487,183 @@ void LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loa
     if (mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr || mdb->catalog == nullptr) {
         damaged(path, QStringLiteral("Tabellenverzeichnis nicht lesbar"));
     }
-    TableReader reader(mdb.get(), path, loader);
+    return mdb;
+}
+
+MdbCatalogEntry* userTable(MdbHandle* mdb, unsigned i) {
+    if (i >= mdb->num_catalog || i >= mdb->catalog->len) {
+        return nullptr;
+    }
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (entry == nullptr || entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) {
+        return nullptr;
+    }
+    return entry;
+}
+
+/// A large table read directly is split into runs of its data pages, each
+/// decoded on a thread of its own, on a libmdb handle of its own (a handle
+/// is not safe to share), into an in-memory database of its own; the runs
+/// are then appended in page order, so the rows keep the order of a read on
+/// one thread.
+class PartedRead {
+public:
+    PartedRead(const QString& path, const FileHeader& header, unsigned entryIndex,
+               const OpenTable& table)
+        : path_(path), header_(header), entryIndex_(entryIndex), table_(table) {}
+
+    /// The table's data pages, in the order mdb_read_next_dpg finds them.
+    static std::vector<long> dataPages(const OpenTable& table) {
+        std::vector<long> pages;
+        mdb_rewind_table(table.table());
+        while (mdb_read_next_dpg(table.table()) != 0) {
+            pages.push_back(static_cast<long>(table.table()->cur_phys_pg));
+        }
+        return pages;
+    }
+
+    /// Reads the rows of `pages` in `parts` runs and appends them to the
+    /// loader's current table. False, with nothing appended, when a run
+    /// fails: the caller then reads the table on one thread, which reports
+    /// the fault with its row as always.
+    bool run(const std::vector<long>& pages, unsigned parts, TableLoader& loader) {
+        static std::atomic<unsigned> serial{0};
+        const unsigned id = serial++;
+        parts_.resize(parts);
+        try {
+            for (unsigned p = 0; p < parts; ++p) {
+                prepare(parts_[p], QByteArray::number(id) + '-' + QByteArray::number(p));
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+        std::vector<std::thread> threads;
+        const size_t per = (pages.size() + parts - 1) / parts;
+        for (unsigned p = 0; p < parts; ++p) {
+            const size_t first = std::min(pages.size(), p * per);
+            const size_t count = std::min(pages.size(), first + per) - first;
+            threads.emplace_back(
+                [this, p, &pages, first, count] { read(parts_[p], pages.data() + first, count); });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        if (std::any_of(parts_.begin(), parts_.end(),
+                        [](const Part& part) { return part.failed; })) {
+            return false;
+        }
+        for (const Part& part : parts_) {
+            loader.appendRowsFrom(part.uri);
+        }
+        return true;
+    }
+
+private:
+    struct SqliteCloser {
+        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    };
+    struct Part {
+        MdbPointer mdb;
+        std::unique_ptr<OpenTable> table;
+        std::unique_ptr<sqlite3, SqliteCloser> db;
+        QByteArray uri;
+        bool failed = false;
+    };
+
+    /// Opens the part's handle, table and database on this thread: libmdb's
+    /// set-up is not known to be safe on several threads at once.
+    void prepare(Part& part, const QByteArray& name) {
+        part.mdb = openFile(path_, header_);
+        MdbCatalogEntry* entry = userTable(part.mdb.get(), entryIndex_);
+        if (entry == nullptr || QString::fromUtf8(entry->object_name) != table_.name()) {
+            damaged(path_, QStringLiteral("Tabellenverzeichnis nicht lesbar"));
+        }
+        part.table = std::make_unique<OpenTable>(entry, path_);
+        if (part.table->columns().size() != table_.columns().size()) {
+            damaged(path_,
+                    QStringLiteral("Spalten der Tabelle '%1' nicht lesbar").arg(table_.name()));
+        }
+        // A memdb name starting with "/" is shared by the connections of the
+        // process, so the loader's connection can attach it.
+        part.uri =
+            "file:/stelvarn-teil-" + QByteArray::number(::getpid()) + '-' + name + "?vfs=memdb";
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(part.uri.constData(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                           SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
+        part.db.reset(raw);
+        if (rc != SQLITE_OK || JetText::Install(raw) != SQLITE_OK) {
+            throw EngineError(QStringLiteral("Die Datenbank kann nicht angelegt werden."));
+        }
+        sqlite3_exec(raw, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    }
+
+    void read(Part& part, const long* pages, size_t count) noexcept {
+        try {
+            TableLoader loader(part.db.get(), path_);
+            loader.beginTable(table_.name(), table_.columns());
+            TableReader(part.mdb.get(), *part.table, path_, loader).readPages(pages, count);
+            loader.finish();
+        } catch (...) {
+            part.failed = true;
+        }
+    }
+
+    const QString& path_;
+    const FileHeader& header_;
+    unsigned entryIndex_;
+    const OpenTable& table_;
+    std::vector<Part> parts_;
+};
+
+/// How many runs a directly read table of `pages` data pages is read in.
+unsigned partsFor(size_t pages, int requested) {
+    if (requested > 0) {
+        return static_cast<unsigned>(std::min<size_t>(static_cast<size_t>(requested), pages));
+    }
+    // Below a few thousand rows, setting up the threads costs more than
+    // they save.
+    constexpr size_t PagesPerPart = 256;
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<size_t>({cores, 8, pages / PagesPerPart}));
+}
+
+} // namespace
+
+int LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loader, int parts) {
+    const qint64 size = QFileInfo(path).size();
+    if (header.pageSize <= 0 || size < 2 * header.pageSize) {
+        damaged(path, QStringLiteral("die Datei ist zu kurz"));
+    }
+    if (size % header.pageSize != 0) {
+        damaged(path, QStringLiteral("die Datei endet mitten in einer Seite"));
+    }
+    const MdbPointer mdb = openFile(path, header);
+    int parted = 0;
     for (unsigned i = 0; i < mdb->num_catalog && i < mdb->catalog->len; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry == nullptr || entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) {
+        MdbCatalogEntry* entry = userTable(mdb.get(), i);
+        if (entry == nullptr) {
             continue;
         }
-        reader.read(entry);
+        const OpenTable table(entry, path);
+        loader.beginTable(table.name(), table.columns());
+        bool done = false;
+        // The table's own row count is only a hint here: the page list
+        // decides.
+        if (table.direct() && parts != 1 && (parts > 1 || table.table()->num_rows >= 256 * 8)) {
+            const std::vector<long> pages = PartedRead::dataPages(table);
+            const unsigned count = partsFor(pages.size(), parts);
+            done = count > 1 && PartedRead(path, header, i, table).run(pages, count, loader);
+        }
+        if (done) {
+            ++parted;
+        } else {
+            TableReader(mdb.get(), table, path, loader).readAll();
+        }
+        loader.endTable();
     }
+    return parted;
 }
 
 } // namespace engine

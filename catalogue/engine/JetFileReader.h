@@ -28,7 +28,14 @@ struct FileHeader;
 /// Copies every user table of the Jet/ACE file at `path` through `loader`.
 /// Runs libmdb in this process: a damaged file can crash it or make it loop,
 /// so only the reader helper calls this (see ReaderProcess.h).
-void LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loader);
+///
+/// A large table without decimal or OLE columns is decoded on several
+/// threads, each taking a run of its data pages; the rows end up in the same
+/// order as on one thread. `parts` sets how many runs: 0 chooses by the
+/// table's size and the machine's cores, 1 reads every table on one thread,
+/// more splits every such table into that many runs (at most one a page).
+/// Returns how many tables were read on several threads.
+int LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loader, int parts = 0);
 
 /// Decodes a Jet 4 text value (UTF-16LE, or "compressed": FF FE, then one
 /// byte a character, a zero byte switching to two-byte units and back) into

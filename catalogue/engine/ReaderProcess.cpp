@@ -386,6 +386,10 @@ int ReaderMain(int argc, char* argv[]) {
     ::setrlimit(RLIMIT_CPU, &cpu);
     // Whatever was inherited against the parent's intention stays closed.
     ::close_range(ImageDescriptor + 1, ~0U, 0);
+    // The helper has no use for SQLite's memory statistics, and keeping them
+    // takes a lock on every allocation, which the threads that decode a
+    // large table would queue on. Set before SQLite's first use.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
     try {
         readInto(QFile::decodeName(path));

@@ -144,6 +144,32 @@ int TableLoader::copyTable(const QString& name, const std::vector<ColumnInfo>& c
     return rc;
 }
 
+void TableLoader::appendRowsFrom(const QByteArray& uri) {
+    // A database can be attached outside a transaction only; the load's
+    // transaction is there for speed alone, so it is split here.
+    check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
+    sqlite3_stmt* attach = nullptr;
+    check(sqlite3_prepare_v2(db_, "ATTACH ?1 AS stelvarn_teil", -1, &attach, nullptr), "ATTACH");
+    sqlite3_bind_text(attach, 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+    const int attached = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    check(attached, "ATTACH");
+    // "SELECT *" from a table of the same columns lets SQLite copy the
+    // stored records as they are.
+    const QString table = QuoteIdentifier(tables_.back().name);
+    const QString insert = QStringLiteral("INSERT INTO main.") + table +
+                           QStringLiteral(" SELECT * FROM stelvarn_teil.") + table;
+    const int copied = sqlite3_exec(db_, insert.toUtf8().constData(), nullptr, nullptr, nullptr);
+    const int64_t rows = sqlite3_changes64(db_);
+    const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
+    sqlite3_exec(db_, "DETACH stelvarn_teil", nullptr, nullptr, nullptr);
+    check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
+    if (copied != SQLITE_OK) {
+        fail(QStringLiteral("%1 (INSERT)").arg(error));
+    }
+    tables_.back().rowCount += rows;
+}
+
 void TableLoader::setNull(int column) {
     sqlite3_bind_null(insert_, column + 1);
 }
@@ -252,9 +278,10 @@ void createIndex(sqlite3* db, const TableInfo& table, int number, const QStringL
     }
 }
 
-/// Lets SQLite's sorter use helper threads for the index build while the
-/// connection is set up for it; afterwards temporary storage is in memory
-/// again, as the queries expect it.
+/// Lets SQLite's sorter use helper threads for one index build; afterwards
+/// temporary storage is in memory again, as the queries expect it. Threads
+/// pay off for a wide index of texts; an index led by a whole number sorts
+/// faster on one thread.
 class IndexBuildSetup {
 public:
     explicit IndexBuildSetup(sqlite3* db) : db_(db) {
@@ -264,11 +291,24 @@ public:
             return;
         }
         const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-        const QByteArray threads = "PRAGMA threads = " + QByteArray::number(std::min(8U, cores));
+        const QByteArray threads = "PRAGMA threads = " + QByteArray::number(std::min(12U, cores));
         sqlite3_exec(db_, "PRAGMA temp_store = FILE", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, threads.constData(), nullptr, nullptr, nullptr);
+        // The sorter hands a run to a thread each time it holds about the
+        // page cache's size; smaller runs keep more threads busy.
+        sqlite3_stmt* cache = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &cache, nullptr) == SQLITE_OK &&
+            sqlite3_step(cache) == SQLITE_ROW) {
+            cacheSize_ =
+                "PRAGMA cache_size = " + QByteArray::number(sqlite3_column_int64(cache, 0));
+        }
+        sqlite3_finalize(cache);
+        sqlite3_exec(db_, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
     }
     ~IndexBuildSetup() {
+        if (!cacheSize_.isEmpty()) {
+            sqlite3_exec(db_, cacheSize_.constData(), nullptr, nullptr, nullptr);
+        }
         sqlite3_exec(db_, "PRAGMA threads = 0", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     }
@@ -277,6 +317,7 @@ public:
 
 private:
     sqlite3* db_;
+    QByteArray cacheSize_; // the statement that sets the cache size back
 };
 
 } // namespace
@@ -313,7 +354,6 @@ void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
     // index alone, without a look into the table. The text levels come
     // before the number levels: a type's levels are mostly text first, and
     // each bound level next to the ones before narrows the index range.
-    const IndexBuildSetup setup(db);
     const QStringList sorts = sortColumns(db, tables);
     int n = 0;
     for (const TableInfo& table : tables) {
@@ -344,6 +384,7 @@ void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
                 covering << column;
             }
         }
+        const IndexBuildSetup setup(db);
         createIndex(db, table, ++n, covering);
     }
     if (n > 0) {

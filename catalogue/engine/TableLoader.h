@@ -73,6 +73,13 @@ public:
     int copyTable(const QString& name, const std::vector<ColumnInfo>& columns,
                   const QString& select);
 
+    /// Appends to the table begun last the rows of the table of the same name
+    /// in the SQLite database at `uri` (a memdb database of this process),
+    /// which another TableLoader filled with the same columns. The rows are
+    /// copied as stored, without being decoded again; they keep their order
+    /// after the rows already there.
+    void appendRowsFrom(const QByteArray& uri);
+
     /// Inserts the current row and starts the next.
     void endRow();
     void endTable();

@@ -1,12 +1,20 @@
 // The Jet file reader: the Jet form of the test catalogue gives the same
 // results as its SQLite form for the queries the program sends, and the
-// public Jet 3 and Jet 4 files load with their types, names and dates.
+// public Jet 3 and Jet 4 files load with their types, names and dates; a
+// table read on several threads holds what one thread reads.
 #include "catalogue/engine/JetFileReader.h"
 
 #include "catalogue/engine/Database.h"
+#include "catalogue/engine/JetHeader.h"
+#include "catalogue/engine/JetText.h"
+#include "catalogue/engine/TableLoader.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
 
 using engine::ColumnType;
 using engine::Database;
@@ -227,3 +235,92 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+/// Every table of `db` with its rows in stored order, each value with its
+/// storage class.
+QString dumpTables(sqlite3* db) {
+    QStringList lines;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1,
+                       &list, nullptr);
+    QStringList tables;
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    }
+    sqlite3_finalize(list);
+    for (const QString& table : tables) {
+        lines << QStringLiteral("== ") + table;
+        const QByteArray sql = (QStringLiteral("SELECT * FROM ") + engine::QuoteIdentifier(table) +
+                                QStringLiteral(" ORDER BY rowid"))
+                                   .toUtf8();
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr);
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            QStringList cells;
+            for (int c = 0; c < sqlite3_column_count(rows); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, c));
+                cells << QString::number(sqlite3_column_type(rows, c)) + QLatin1Char(':') +
+                             QString::fromUtf8(text == nullptr ? "" : text);
+            }
+            lines << cells.join(QLatin1Char('\t'));
+        }
+        sqlite3_finalize(rows);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+/// Loads the Jet file at `path` in `parts` runs a table; the tables' dump.
+QString loadInParts(const QString& path, int parts, int* parted) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const engine::FileHeader header = engine::ReadFileHeader(file.read(4096));
+    sqlite3* raw = nullptr;
+    sqlite3_open(":memory:", &raw);
+    const std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    EXPECT_EQ(engine::JetText::Install(raw), SQLITE_OK);
+    engine::TableLoader loader(raw, path);
+    *parted = engine::LoadJetFile(path, header, loader, parts);
+    loader.finish();
+    return dumpTables(raw);
+}
+
+struct PartedCase {
+    const char* file;
+    std::vector<int> parts; // 0: as the program chooses
+};
+
+void PrintTo(const PartedCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class PartedJetRead : public ::testing::TestWithParam<PartedCase> {};
+
+} // namespace
+
+// A table read on several threads, each taking a run of its pages, holds the
+// same rows with the same values in the same order as one read on one thread.
+TEST_P(PartedJetRead, SameRowsInTheSameOrderAsOneThread) {
+    REQUIRE_TESTDATA(file, GetParam().file);
+    int parted = 0;
+    const QString oneThread = loadInParts(file, 1, &parted);
+    EXPECT_EQ(parted, 0);
+    for (const int parts : GetParam().parts) {
+        const QString several = loadInParts(file, parts, &parted);
+        EXPECT_GT(parted, 0) << "parts " << parts;
+        EXPECT_TRUE(several == oneThread) << "parts " << parts;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PartedJetRead,
+                         ::testing::Values(PartedCase{"catalogue/katalog.mdb", {2, 3, 7}},
+                                           PartedCase{"jet/nwind.mdb", {2, 5}},
+                                           PartedCase{"catalogue/katalog-gross.mdb", {0}}),
+                         [](const ::testing::TestParamInfo<PartedCase>& info) {
+                             return "File" + std::to_string(info.index);
+                         });
