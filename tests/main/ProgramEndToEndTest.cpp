@@ -160,8 +160,10 @@ protected:
 TEST_F(ProgramEndToEnd, DoOnAPartOfTheAssemblyLandsInTheHostsSession) {
     startHost(QStringLiteral("Rohr.par:1"));
     ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
+    // The tube carries record 103, which the window shows preselected.
     EXPECT_EQ(form().cmbAW[0]->Text(), "DIN EN 10220");
     EXPECT_EQ(form().cmbAW[1]->Text(), "P235TR1");
+    EXPECT_EQ(form().List1->Text(), "48,3 x 2,9");
 
     // Record 105: stainless 33,7 x 2,0, 750 mm long.
     choose(*form().cmbAW[1], QStringLiteral("1.4301"));
