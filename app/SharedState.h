@@ -81,8 +81,10 @@ inline bool ShowAll = false;  ///< "Alle einblenden": offer rows that are not re
 } // namespace DimFrame0
 
 namespace modApp {
-inline std::shared_ptr<ADOConncls> DbConnection;
+// The recordset comes first, so that at the end of a process that returns
+// from main it is destroyed after the connection, whose clean-up closes it.
 inline std::shared_ptr<engine::Recordset> DbRecordset;
+inline std::shared_ptr<ADOConncls> DbConnection;
 inline QString DbPath;
 inline QString SettingsTable;
 inline Variant LookupValue;

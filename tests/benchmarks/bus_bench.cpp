@@ -199,7 +199,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The host ends here, while the event loop's application still lives.
+    // The host ends here, while the event loop's application still lives;
+    // the catalogue with it.
     cad().Stop();
+    ResetSharedState();
     return 0;
 }
