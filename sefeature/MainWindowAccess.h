@@ -34,6 +34,8 @@ public:
     virtual void FillBendChoices() = 0;
     /// Shows the remark of the chosen catalogue row.
     virtual void ShowItemRemark() = 0;
+    /// Empties the remarks box.
+    virtual void ClearItemRemark() = 0;
     /// Shows `text` on status-bar panel `panel` (1 is the message panel).
     virtual void ShowStatus(const QString& text, int panel) = 0;
 

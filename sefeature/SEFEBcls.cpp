@@ -183,6 +183,9 @@ void SEFEBcls::SE_SelChanged(bool bPart) {
             modApp::LoadTypeDefinition();
             WritePartDim();
             window_.ClearChoices();
+            // The remark belongs to the row of the part selected before; the
+            // new part's row, when one is preselected, shows its own below.
+            window_.ClearItemRemark();
             window_.LayoutChoiceFrame();
             window_.LoadItemSortOrder();
             if (modApp::StoredItemFound && !modApp::ItemReleased) {

@@ -375,6 +375,10 @@ void frmMain::ShowItemRemark() {
     DimFrame0::ShowItemRemark(*this);
 }
 
+void frmMain::ClearItemRemark() {
+    txtBemerkungen->clear();
+}
+
 void frmMain::ShowStatus(const QString& text, int panel) {
     DimfrmMain::ShowStatus(*this, text, static_cast<int16_t>(panel));
 }

@@ -110,6 +110,7 @@ public:
     bool FillChoice(int index, bool preselect) override;
     void FillBendChoices() override;
     void ShowItemRemark() override;
+    void ClearItemRemark() override;
     void ShowStatus(const QString& text, int panel) override;
     QString LengthBoxText() const override;
     void SetLengthBoxText(const QString& text) override;

@@ -229,6 +229,7 @@ TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {
     ASSERT_TRUE(startTool());
     EXPECT_EQ(form().lblAW[0]->text(), "Norm");
     EXPECT_EQ(form().lblList->text(), "Abmessung");
+    EXPECT_EQ(form().txtBemerkungen->toPlainText(), "Mindestmenge 6 m");
 
     host.Control(QStringLiteral("Select"),
                  {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
@@ -236,6 +237,10 @@ TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {
         return form().lblList->text() == QStringLiteral("Dicke [mm]");
     })) << form().lblList->text().toStdString();
     EXPECT_EQ(form().lblAW[2]->text(), "Breite [mm]");
+    // The flat bar carries no record: nothing is chosen, and the tube's
+    // remark is gone.
+    EXPECT_EQ(form().List1->Text(), "");
+    EXPECT_EQ(form().txtBemerkungen->toPlainText(), "");
     EXPECT_FALSE(DimfrmMain::IsRefreshing);
 
     host.Control(

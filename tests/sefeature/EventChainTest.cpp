@@ -82,11 +82,11 @@ TEST_F(EventChain, OtherDocumentTypesAndClearedControllersHearNothing) {
 TEST_F(EventChain, SelectingANewStockPartRunsTheRefreshInOrder) {
     ASSERT_FALSE(Attach(kAssembly)); // nothing selected yet
     select({"Rohr:1"});
-    EXPECT_EQ(
-        window.calls,
-        (QStringList{"ClearChoices", "LayoutChoiceFrame", "LoadItemSortOrder", "FillChoice(0,true)",
-                     "ShowStatus(1:)", "FillChoice(1,true)", "ShowStatus(1:)", "FillChoice(2,true)",
-                     "ShowStatus(1:)", "SetLengthBoxText(500)", "ShowItemRemark"}));
+    EXPECT_EQ(window.calls,
+              (QStringList{"ClearChoices", "ClearItemRemark", "LayoutChoiceFrame",
+                           "LoadItemSortOrder", "FillChoice(0,true)", "ShowStatus(1:)",
+                           "FillChoice(1,true)", "ShowStatus(1:)", "FillChoice(2,true)",
+                           "ShowStatus(1:)", "SetLengthBoxText(500)", "ShowItemRemark"}));
     EXPECT_EQ(window.refreshing, std::vector<bool>(window.calls.size(), true));
     EXPECT_FALSE(DimfrmMain::IsRefreshing);
     EXPECT_FALSE(DimFrame0::ShowAll);
@@ -116,9 +116,9 @@ TEST_F(EventChain, SheetMetalSelectionFillsTheBendList) {
     select({"Blech:1"});
     EXPECT_EQ(
         window.calls,
-        (QStringList{"ClearChoices", "LayoutChoiceFrame", "LoadItemSortOrder", "FillChoice(0,true)",
-                     "ShowStatus(1:)", "FillChoice(1,true)", "ShowStatus(1:)", "FillChoice(2,true)",
-                     "ShowStatus(1:)", "FillBendChoices", "ShowItemRemark"}));
+        (QStringList{"ClearChoices", "ClearItemRemark", "LayoutChoiceFrame", "LoadItemSortOrder",
+                     "FillChoice(0,true)", "ShowStatus(1:)", "FillChoice(1,true)", "ShowStatus(1:)",
+                     "FillChoice(2,true)", "ShowStatus(1:)", "FillBendChoices", "ShowItemRemark"}));
 }
 
 TEST_F(EventChain, UnrecognisedSelectionAsksForASheetOrLibraryPart) {
@@ -139,8 +139,8 @@ TEST_F(EventChain, ForeignObjectRefreshesWithAnEmptyFrame) {
     const auto assembly = document(kAssembly);
     assembly->Select({std::make_shared<standin::SelectedObject>(QStringLiteral("Fläche"), 5)});
     // Recognised, but neither mode: no type is loaded and no level is filled.
-    EXPECT_EQ(window.calls, (QStringList{"ClearChoices", "LayoutChoiceFrame", "LoadItemSortOrder",
-                                         "ShowItemRemark"}));
+    EXPECT_EQ(window.calls, (QStringList{"ClearChoices", "ClearItemRemark", "LayoutChoiceFrame",
+                                         "LoadItemSortOrder", "ShowItemRemark"}));
     EXPECT_TRUE(logLines().isEmpty());
 }
 
@@ -148,8 +148,8 @@ TEST_F(EventChain, LevelThatCannotBeFilledEmptiesAllAndShowsItsMessageOnce) {
     ASSERT_FALSE(Attach(kAssembly));
     window.fillResults = {{0, false}};
     select({"RohrAlt:1"});
-    EXPECT_EQ(window.calls, (QStringList{"ClearChoices", "LayoutChoiceFrame", "LoadItemSortOrder",
-                                         "FillChoice(0,true)", "ClearChoices",
+    EXPECT_EQ(window.calls, (QStringList{"ClearChoices", "ClearItemRemark", "LayoutChoiceFrame",
+                                         "LoadItemSortOrder", "FillChoice(0,true)", "ClearChoices",
                                          "ShowStatus(1:Keine Datensätze gefunden)",
                                          "SetLengthBoxText(1200)", "ShowItemRemark"}));
     EXPECT_EQ(modApp::LastMessage, QString());

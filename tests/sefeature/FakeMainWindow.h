@@ -46,6 +46,7 @@ public:
     bool FillChoice(int index, bool preselect) override;
     void FillBendChoices() override { record(QStringLiteral("FillBendChoices")); }
     void ShowItemRemark() override { record(QStringLiteral("ShowItemRemark")); }
+    void ClearItemRemark() override { record(QStringLiteral("ClearItemRemark")); }
     void ShowStatus(const QString& text, int panel) override;
     QString LengthBoxText() const override { return lengthText; }
     void SetLengthBoxText(const QString& text) override;
