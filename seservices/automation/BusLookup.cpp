@@ -1,6 +1,9 @@
 // The bus lookup: one connection shared by every attach while its host runs.
 #include "seservices/automation/BusLookup.h"
 
+#include "app/Seams.h"
+#include "app/SharedState.h"
+#include "seservices/automation/BusProtocol.h"
 #include "seservices/automation/DispIds.h"
 
 #include <cstdio>
@@ -22,6 +25,15 @@ std::shared_ptr<BusConnection> connection() {
         return fresh;
     } catch (const automation::AutomationError& e) {
         std::fprintf(stderr, "Stelvarn: %s\n", qPrintable(e.Description()));
+        if (e.Code() == RPC_E_VERSION_MISMATCH || e.Code() == RPC_E_TIMEOUT) {
+            // To the user this looks as if no CAD application ran, so the
+            // program on its name that was refused, or that does not answer,
+            // is named in a message of its own.
+            Seams::ShowMessageBox(QStringLiteral("Die CAD-Anwendung auf dem Sitzungsbus kann "
+                                                 "nicht verwendet werden.\n%1")
+                                      .arg(e.Description()),
+                                  MsgIcon::Exclamation, AppTitle);
+        }
         throw;
     }
 }

@@ -266,6 +266,12 @@ TEST_F(ProgramEndToEnd, WithoutAHostTheWindowAsksForAPartAndBadPeersAreNotCalled
     QTest::qWait(100);
     EXPECT_EQ(host.Output().count(QLatin1String("Aufruf: ")), 1) << host.Output().toStdString();
     EXPECT_TRUE(host.Output().contains(QLatin1String("Aufruf: InterfaceVersion")));
+    // The user is told why, once.
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_TRUE(seams.messages.front().text.startsWith(
+        QStringLiteral("Die CAD-Anwendung auf dem Sitzungsbus kann nicht verwendet werden.\n")))
+        << seams.messages.front().text.toStdString();
+    EXPECT_TRUE(seams.messages.front().text.contains(QStringLiteral("Schnittstellenversion")));
     host.Kill();
 }
 

@@ -5,6 +5,7 @@
 
 #include "seservices/automation/BusLookup.h"
 #include "seservices/automation/DispIds.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,7 @@ struct BadPeerCase {
 class BadPeer : public BusHost, public ::testing::WithParamInterface<BadPeerCase> {};
 
 TEST_P(BadPeer, IsRefusedWithAClearMessageWithoutBeingCalled) {
+    const testsupport::SeamRecorder seams;
     ASSERT_TRUE(host.StartBadPeer(QLatin1String(GetParam().mode)));
     QElapsedTimer clock;
     clock.start();
@@ -177,6 +179,10 @@ TEST_P(BadPeer, IsRefusedWithAClearMessageWithoutBeingCalled) {
             << e.Description().toStdString();
     }
     EXPECT_LT(clock.elapsed(), kTimeoutMs + 1500);
+    // The user reads the same reason in a message box.
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_TRUE(seams.messages.front().text.contains(QLatin1String(GetParam().message)))
+        << seams.messages.front().text.toStdString();
     // Nothing but the version check reached the peer (a silent peer never
     // gets to write what it received).
     if (GetParam().code != cadbus::RPC_E_TIMEOUT) {
