@@ -10,6 +10,8 @@
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
+#include <vector>
+
 namespace cadbus {
 
 using automation::AutomationError;
@@ -343,13 +345,34 @@ void BusConnection::Keep(quint64 handle, const ObjectPtr& source, bool keep) {
     }
 }
 
+namespace {
+
+/// The connections held by holdUntilLater. Never destroyed with the
+/// process's statics: a connection must end while the application lives.
+std::vector<std::shared_ptr<BusConnection>>& heldConnections() {
+    static auto* held = new std::vector<std::shared_ptr<BusConnection>>();
+    return *held;
+}
+
+} // namespace
+
 void BusConnection::holdUntilLater() {
     // An event handler may drop the tool's last proxy, and with it this
     // connection, while Qt is still inside this object's slot; the last
-    // reference goes in a later turn of the event loop instead.
+    // reference goes in a later turn of the event loop instead. The posted
+    // call itself holds nothing: when the application is destroyed with it
+    // still pending, destroying a connection there would wait for a lock
+    // that the application holds.
     if (auto* application = QCoreApplication::instance()) {
-        QTimer::singleShot(0, application, [keep = shared_from_this()] {});
+        heldConnections().push_back(shared_from_this());
+        QTimer::singleShot(0, application, [] { ReleaseHeld(); });
     }
+}
+
+void BusConnection::ReleaseHeld() {
+    // Swapped out first: a connection ending here may hold another one.
+    std::vector<std::shared_ptr<BusConnection>> released;
+    released.swap(heldConnections());
 }
 
 void BusConnection::onEvent(const QDBusMessage& message) {

@@ -49,6 +49,11 @@ public:
     static std::shared_ptr<BusConnection> Open(int timeoutMs = DefaultTimeoutMs);
     ~BusConnection() override;
 
+    /// Lets go of the connections that event handling kept alive until the
+    /// event loop's next turn. Called by that turn, and before the
+    /// application object goes (a connection must end while it lives).
+    static void ReleaseHeld();
+
     /// False once the host left the bus or stopped answering.
     bool Usable() const { return failure_ == 0; }
     /// The host's unique name on the bus.

@@ -54,6 +54,7 @@ void Remove() {
     automation::RunningObjects::RevokeLookup(QString::fromLatin1(seid::Application::ProgId));
     automation::RunningObjects::RevokeClass(QString::fromLatin1(seid::FileProperties::ProgId));
     current.reset();
+    BusConnection::ReleaseHeld();
 }
 
 std::shared_ptr<BusConnection> Current() {

@@ -251,6 +251,28 @@ TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {
     })) << status().toStdString();
 }
 
+TEST_F(ProgramEndToEnd, ARefreshRunningIntoAHangingHostEndsWithinTheTimeout) {
+    startHost(QStringLiteral("Rohr.par:1"));
+    ASSERT_TRUE(startTool());
+    // The host raises the selection change and then stops answering: the
+    // refresh that the event starts runs into the call timeout.
+    host.Control(QStringLiteral("Select"),
+                 {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
+    host.Pause();
+    QElapsedTimer clock;
+    clock.start();
+    // The refresh cannot read the new selection, so the window asks for a
+    // part, as with nothing selected, and is not left refreshing.
+    EXPECT_TRUE(WaitUntil(
+        [this] { return status() == QStringLiteral("Blech oder Bibliotheksteil wählen"); },
+        cadbus::DefaultTimeoutMs + 2000))
+        << status().toStdString();
+    EXPECT_LT(clock.elapsed(), cadbus::DefaultTimeoutMs + 2000);
+    EXPECT_FALSE(DimfrmMain::IsRefreshing);
+    EXPECT_TRUE(form().isVisible());
+    host.Resume();
+}
+
 TEST_F(ProgramEndToEnd, WithoutAHostTheWindowAsksForAPartAndBadPeersAreNotCalled) {
     ASSERT_TRUE(startTool());
     EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil auswählen"));
