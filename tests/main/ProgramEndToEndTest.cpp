@@ -28,6 +28,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <memory>
 
@@ -342,6 +343,7 @@ public:
     }
     /// True once the program has attached (it holds references on the host).
     bool Running() { return process_.state() == QProcess::Running; }
+    qint64 Pid() const { return process_.processId(); }
     /// Waits at most `ms` for the end; the exit code, or -1 when it still runs.
     int EndWithin(int ms) { return process_.waitForFinished(ms) ? process_.exitCode() : -1; }
     QString Output() { return QString::fromUtf8(process_.readAll()); }
@@ -375,6 +377,36 @@ TEST_F(ProgramEndToEnd, TheRealProgramEndsOnAnActiveDocumentChangeAndWhenTheHost
             << program.Output().toStdString();
         EXPECT_LT(clock.elapsed(), cadbus::DefaultTimeoutMs + 2000);
     }
+}
+
+TEST_F(ProgramEndToEnd, EndingTheProgramWhileItsReaderLoopsLeavesNothingBehind) {
+    const auto iniFor = [](const QString& catalogue) {
+        return QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n")
+            .arg(QDir::current().absoluteFilePath(catalogue));
+    };
+    {
+        // A damaged catalogue on which libmdb loops for minutes.
+        RunningProgram program(iniFor(
+            QStringLiteral("tests/catalogue/engine/regression/jet-libmdb-loop-orphan-150s.mdb")));
+        qint64 reader = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                reader =
+                    testsupport::ChildRunning(program.Pid(), QLatin1String("stelvarn-jetreader"));
+                return reader != 0;
+            },
+            5000))
+            << program.Output().toStdString();
+        ::kill(static_cast<pid_t>(program.Pid()), SIGKILL);
+        program.EndWithin(3000);
+        EXPECT_TRUE(WaitUntil([&] { return !testsupport::ProcessAlive(reader); }, 3000))
+            << "the reader outlived the program";
+    }
+    // Nothing of the first copy (a reader, the single-copy lock) stops the
+    // next start.
+    startHost(QStringLiteral("Rohr.par:1"));
+    RunningProgram next(iniFor(QStringLiteral("demo/katalog.mdb")));
+    EXPECT_TRUE(attachedAndLoaded(host)) << next.Output().toStdString();
 }
 
 } // namespace

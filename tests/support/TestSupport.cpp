@@ -10,6 +10,33 @@
 
 namespace testsupport {
 
+QByteArray ProcFile(qint64 pid, const QString& name) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qint64 ChildRunning(qint64 parent, const QString& programName) {
+    const QByteArray children = ProcFile(parent, QStringLiteral("task/%1/children").arg(parent));
+    for (const QByteArray& child : children.simplified().split(' ')) {
+        const qint64 pid = child.toLongLong();
+        if (pid > 0 &&
+            QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName() ==
+                programName) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+bool ProcessAlive(qint64 pid) {
+    const QByteArray stat = ProcFile(pid, QStringLiteral("stat"));
+    if (stat.isEmpty()) {
+        return false;
+    }
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) != "Z";
+}
+
 SeamRecorder::SeamRecorder() {
     ResetSharedState();
     Seams::ResetAll();

@@ -60,6 +60,16 @@ public:
     ~LocaleScope();
 };
 
+/// The content of /proc/PID/NAME; empty when it cannot be read.
+QByteArray ProcFile(qint64 pid, const QString& name);
+
+/// The child of process `parent` that runs the program file `programName`
+/// (read from /proc), or 0.
+qint64 ChildRunning(qint64 parent, const QString& programName);
+
+/// True while process `pid` exists and is no zombie.
+bool ProcessAlive(qint64 pid);
+
 /// Path of a test-data file: below tests/testdata (the project's own
 /// catalogues), else below ../shared/testdata (the large timing catalogue,
 /// public Jet files); empty when neither holds it (tests then skip).

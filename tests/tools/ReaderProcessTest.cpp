@@ -2,6 +2,7 @@
 // (not a fork of the tool), with nothing of the tool's but what it was given,
 // a CPU-time limit, and no life beyond the tool's.
 #include "catalogue/engine/ReaderProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,34 +17,12 @@
 
 namespace {
 
-QByteArray procFile(qint64 pid, const char* name) {
-    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-/// The helper started by `parent`, or 0.
 qint64 readerOf(qint64 parent) {
-    const QByteArray children =
-        procFile(parent, QStringLiteral("task/%1/children").arg(parent).toLatin1().constData());
-    for (const QByteArray& child : children.simplified().split(' ')) {
-        const qint64 pid = child.toLongLong();
-        if (pid > 0 &&
-            QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName() ==
-                QLatin1String(engine::ReaderProgramName)) {
-            return pid;
-        }
-    }
-    return 0;
+    return testsupport::ChildRunning(parent, QLatin1String(engine::ReaderProgramName));
 }
 
-/// True while the process exists and is no zombie.
 bool alive(qint64 pid) {
-    const QByteArray stat = procFile(pid, "stat");
-    if (stat.isEmpty()) {
-        return false;
-    }
-    const qsizetype close = stat.lastIndexOf(')');
-    return close < 0 || stat.mid(close + 2, 1) != "Z";
+    return testsupport::ProcessAlive(pid);
 }
 
 TEST(ReaderProcess, EndingTheToolWhileTheReaderLoopsLeavesNoReader) {
@@ -72,7 +51,7 @@ TEST(ReaderProcess, EndingTheToolWhileTheReaderLoopsLeavesNoReader) {
     // rounded up to whole seconds. The helper sets it first thing after its
     // start, so it is waited for.
     const auto cpuLimit = [reader] {
-        const QByteArray limits = procFile(reader, "limits");
+        const QByteArray limits = testsupport::ProcFile(reader, QStringLiteral("limits"));
         const qsizetype line = limits.indexOf("Max cpu time");
         return line < 0 ? QByteArray()
                         : limits.mid(line, limits.indexOf('\n', line) - line).simplified();
