@@ -95,6 +95,12 @@ TEST_F(frmMainTest, TheToolbarHasItsThreeButtonsWithPicturesAndTooltips) {
     }
     EXPECT_EQ(form().tlbAction->orientation(), Qt::Vertical);
     EXPECT_FALSE(form().windowIcon().isNull());
+    // The tick that keeps the toolbar's tooltips above the window runs twice
+    // a second while the window lives, and stops with its unload.
+    EXPECT_TRUE(form().Timer1->isActive());
+    EXPECT_EQ(form().Timer1->interval(), 500);
+    form().Unload();
+    EXPECT_FALSE(form().Timer1->isActive());
 }
 
 TEST_F(frmMainTest, DoOnAPartWritesItEndsWithoutABoxAndSavesTheRectangle) {
