@@ -78,7 +78,12 @@ TEST_F(DimfrmMainTest, ShowStatusSetsAndClearsPanelOne) {
     EXPECT_EQ(status(), QStringLiteral("Formelemente überprüfen"));
     DimfrmMain::ShowStatus(form(), QString(), 1);
     EXPECT_EQ(status(), QString());
-    DimfrmMain::ShowStatus(form(), QStringLiteral("x"), 9); // no such panel
+    // A panel the status bar does not have changes nothing (and does not crash).
+    DimfrmMain::ShowStatus(form(), QStringLiteral("x"), 9);
+    EXPECT_EQ(status(), QString());
+    EXPECT_EQ(form().StatusPanel(9), nullptr);
+    const QLabel* second = form().StatusPanel(2);
+    EXPECT_TRUE(second == nullptr || second->text() != QStringLiteral("x"));
 }
 
 } // namespace
