@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -539,17 +540,24 @@ public:
         }
         std::vector<std::thread> threads;
         const size_t per = (pages.size() + parts - 1) / parts;
-        for (unsigned p = 0; p < parts; ++p) {
-            const size_t first = std::min(pages.size(), p * per);
-            const size_t count = std::min(pages.size(), first + per) - first;
-            threads.emplace_back(
-                [this, p, &pages, first, count] { read(parts_[p], pages.data() + first, count); });
+        bool started = true;
+        try {
+            for (unsigned p = 0; p < parts; ++p) {
+                const size_t first = std::min(pages.size(), p * per);
+                const size_t count = std::min(pages.size(), first + per) - first;
+                threads.emplace_back([this, p, &pages, first, count] {
+                    read(parts_[p], pages.data() + first, count);
+                });
+            }
+        } catch (const std::system_error&) {
+            // No thread to be had: the table is read on this one.
+            started = false;
         }
         for (std::thread& thread : threads) {
             thread.join();
         }
-        if (std::any_of(parts_.begin(), parts_.end(),
-                        [](const Part& part) { return part.failed; })) {
+        if (!started || std::any_of(parts_.begin(), parts_.end(),
+                                    [](const Part& part) { return part.failed; })) {
             return false;
         }
         for (const Part& part : parts_) {
