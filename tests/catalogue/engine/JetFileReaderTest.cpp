@@ -293,7 +293,14 @@ QString loadInParts(const QString& path, int parts, int* parted) {
 struct PartedCase {
     const char* file;
     std::vector<int> parts; // 0: as the program chooses
+    bool large = false;     // minutes under the sanitizers: the normal build runs it
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
 
 void PrintTo(const PartedCase& c, std::ostream* os) {
     *os << c.file;
@@ -307,6 +314,9 @@ class PartedJetRead : public ::testing::TestWithParam<PartedCase> {};
 // same rows with the same values in the same order as one read on one thread.
 TEST_P(PartedJetRead, SameRowsInTheSameOrderAsOneThread) {
     REQUIRE_TESTDATA(file, GetParam().file);
+    if (Sanitized && GetParam().large) {
+        GTEST_SKIP() << "zu langsam unter den Sanitizern; der normale Build prüft die Datei";
+    }
     int parted = 0;
     const QString oneThread = loadInParts(file, 1, &parted);
     EXPECT_EQ(parted, 0);
@@ -320,7 +330,7 @@ TEST_P(PartedJetRead, SameRowsInTheSameOrderAsOneThread) {
 INSTANTIATE_TEST_SUITE_P(Files, PartedJetRead,
                          ::testing::Values(PartedCase{"catalogue/katalog.mdb", {2, 3, 7}},
                                            PartedCase{"jet/nwind.mdb", {2, 5}},
-                                           PartedCase{"catalogue/katalog-gross.mdb", {0}}),
+                                           PartedCase{"catalogue/katalog-gross.mdb", {0}, true}),
                          [](const ::testing::TestParamInfo<PartedCase>& info) {
                              return "File" + std::to_string(info.index);
                          });
