@@ -19,7 +19,8 @@ endfunction()
 # project root so that the test data is reachable. WINDOWS gives it the entry
 # with a QApplication, for tests that show windows. When the caller sets
 # STELVARN_TESTS_EMULATOR, every test runs through that command (the bus tests
-# through dbus-run-session).
+# through dbus-run-session). STELVARN_TESTS_PROPERTIES adds test properties
+# (name-value pairs) to every test of the target.
 function(stelvarn_tests name folder)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     if(NOT sources)
@@ -40,7 +41,7 @@ function(stelvarn_tests name folder)
     endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${STELVARN_TESTS_PROPERTIES}
         DISCOVERY_TIMEOUT 60
         NO_PRETTY_VALUES)
 endfunction()
