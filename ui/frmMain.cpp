@@ -13,6 +13,7 @@
 #include "ui/Twips.h"
 #include "ui/frmImage.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -35,6 +36,11 @@ frmMain::frmMain(frmImage& images)
               Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       images_(images) {
     setObjectName(QStringLiteral("frmMain"));
+    // The program ends through its commands and the CAD application's events
+    // only. A tool window does not count as the application's last window, so
+    // closing a help window or a message box would otherwise end the event
+    // loop behind the window's back, without its unload.
+    QApplication::setQuitOnLastWindowClosed(false);
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(Pictures::WindowIcon());
     Twips::SetGeometry(*this, QRect(75, 315, 8205, 6660));

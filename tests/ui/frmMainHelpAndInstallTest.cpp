@@ -8,11 +8,14 @@
 #include "ui/HelpWindow.h"
 #include "ui/QtSeams.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace windowtest {
@@ -77,6 +80,25 @@ TEST_F(frmMainHelpAndInstallTest, HelpOpensTheHelpWindowAndTheUnloadClosesIt) {
     flushDeletes();
     EXPECT_TRUE(HelpWindow::OpenWindows().isEmpty());
     EXPECT_TRUE(seams.messages.empty());
+}
+
+TEST_F(frmMainHelpAndInstallTest, ClosingAHelpWindowOrAMessageBoxLeavesTheProgramRunning) {
+    ASSERT_TRUE(QFile::copy(kHelpFile, seams.file(QStringLiteral("Stelvarn.chm"))));
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    clickToolbar(2);
+    ASSERT_EQ(HelpWindow::OpenWindows().size(), 1);
+    HelpWindow* help = HelpWindow::OpenWindows().front();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Stelvarn"),
+                    QStringLiteral("Hinweis"));
+
+    // The user closes the help window and then a box while the program runs;
+    // only the program's own ending may end its event loop.
+    QTimer::singleShot(0, help, [help] { help->close(); });
+    QTimer::singleShot(50, &box, [&box] { box.show(); });
+    QTimer::singleShot(100, &box, [&box] { box.close(); });
+    QTimer::singleShot(400, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 7);
+    EXPECT_TRUE(form().isVisible());
 }
 
 TEST_F(frmMainHelpAndInstallTest, ExitClosesTheHelpWindowToo) {
