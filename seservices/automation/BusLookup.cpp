@@ -15,20 +15,16 @@ namespace {
 int timeout = DefaultTimeoutMs;
 std::weak_ptr<BusConnection> current;
 
-std::shared_ptr<BusConnection> connection() {
-    if (auto open = current.lock(); open && open->Usable()) {
-        return open;
-    }
+/// Runs one step of the attach. A failure is written to standard error; to
+/// the user it looks as if no CAD application ran, so a program on the name
+/// that was refused, or that does not answer, is named in a message of its
+/// own.
+template <typename Step> auto attachStep(Step&& step) {
     try {
-        auto fresh = BusConnection::Open(timeout);
-        current = fresh;
-        return fresh;
+        return step();
     } catch (const automation::AutomationError& e) {
         std::fprintf(stderr, "Stelvarn: %s\n", qPrintable(e.Description()));
         if (e.Code() == RPC_E_VERSION_MISMATCH || e.Code() == RPC_E_TIMEOUT) {
-            // To the user this looks as if no CAD application ran, so the
-            // program on its name that was refused, or that does not answer,
-            // is named in a message of its own.
             Seams::ShowMessageBox(QStringLiteral("Die CAD-Anwendung auf dem Sitzungsbus kann "
                                                  "nicht verwendet werden.\n%1")
                                       .arg(e.Description()),
@@ -38,14 +34,29 @@ std::shared_ptr<BusConnection> connection() {
     }
 }
 
+std::shared_ptr<BusConnection> connection() {
+    if (auto open = current.lock(); open && open->Usable()) {
+        return open;
+    }
+    return attachStep([] {
+        auto fresh = BusConnection::Open(timeout);
+        current = fresh;
+        return fresh;
+    });
+}
+
 } // namespace
 
 void Install(int timeoutMs) {
     timeout = timeoutMs;
     const QString application = QString::fromLatin1(seid::Application::ProgId);
     const QString fileProperties = QString::fromLatin1(seid::FileProperties::ProgId);
-    automation::RunningObjects::RegisterLookup(
-        application, [application] { return connection()->GetActiveObject(application); });
+    automation::RunningObjects::RegisterLookup(application, [application] {
+        auto open = connection();
+        // A peer that passed the version check and then stops answering
+        // is named to the user as well.
+        return attachStep([&] { return open->GetActiveObject(application); });
+    });
     automation::RunningObjects::RegisterClass(
         fileProperties, [fileProperties] { return connection()->CreateObject(fileProperties); });
 }

@@ -195,14 +195,15 @@ TEST_P(BadPeer, IsRefusedWithAClearMessageWithoutBeingCalled) {
     host.Kill();
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, BadPeer,
-                         ::testing::Values(BadPeerCase{"OtherVersion", "version",
-                                                       cadbus::RPC_E_VERSION_MISMATCH,
-                                                       "Schnittstellenversion 2 statt 1"},
-                                           BadPeerCase{"OtherInterface", "fremd",
-                                                       cadbus::RPC_E_VERSION_MISMATCH, "nicht an"},
-                                           BadPeerCase{"NeverAnswers", "stumm",
-                                                       cadbus::RPC_E_TIMEOUT, "antwortet nicht"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Peers, BadPeer,
+    ::testing::Values(
+        BadPeerCase{"OtherVersion", "version", cadbus::RPC_E_VERSION_MISMATCH,
+                    "Schnittstellenversion 2 statt 1"},
+        BadPeerCase{"OtherInterface", "fremd", cadbus::RPC_E_VERSION_MISMATCH, "nicht an"},
+        BadPeerCase{"NeverAnswers", "stumm", cadbus::RPC_E_TIMEOUT, "antwortet nicht"},
+        BadPeerCase{"StopsAnsweringAfterTheVersionCheck", "haengt", cadbus::RPC_E_TIMEOUT,
+                    "antwortet nicht"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

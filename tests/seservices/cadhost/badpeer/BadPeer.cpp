@@ -3,6 +3,7 @@
 //   version  answers InterfaceVersion with 2 and every other call with an error
 //   fremd    answers every call with UnknownInterface (another program entirely)
 //   stumm    never answers (its thread sleeps)
+//   haengt   answers InterfaceVersion with 1 and never answers anything else
 // Every call it receives is written to its output as "Aufruf: MEMBER", so a
 // test can tell that nothing beyond the version check was called.
 #include "seservices/automation/BusProtocol.h"
@@ -25,9 +26,13 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         std::printf("Aufruf: %s\n", qPrintable(message.member()));
         std::fflush(stdout);
-        if (mode_ == QLatin1String("version") &&
-            message.member() == QLatin1String("InterfaceVersion")) {
+        const bool version = message.member() == QLatin1String("InterfaceVersion");
+        if (mode_ == QLatin1String("version") && version) {
             connection.send(message.createReply(QVariant::fromValue(2u)));
+        } else if (mode_ == QLatin1String("haengt")) {
+            if (version) {
+                connection.send(message.createReply(QVariant::fromValue(1u)));
+            }
         } else {
             connection.send(message.createErrorReply(
                 QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
