@@ -25,8 +25,7 @@ void placeWindow(ui::frmMain& form) {
     const WindowRect& saved = modMain::SavedWindowRect;
     if (saved.Width > 0 && saved.Height > 0) {
         form.move(saved.Left, saved.Top);
-        const QSize extra = form.frameGeometry().size() - form.geometry().size();
-        form.resize(QSize(saved.Width, saved.Height) - extra);
+        Twips::SetOuterPixels(form, QSize(saved.Width, saved.Height));
         return;
     }
     QPoint origin;
@@ -60,15 +59,9 @@ void InitMainWindow(ui::frmMain& form) {
                                    {1, 2, 3}, form.Images().Imldefault);
 
     PlaceChoiceFrame(form, 0, true, -20, outer.height() - 1200, 20, outer.width() - 650);
-    const QSize asked = form.frameGeometry().size();
     form.show();
-    // The frame around the window is known once it is shown: the outer size
-    // stays the one placed.
-    const QSize extra = form.frameGeometry().size() - form.geometry().size();
-    if (form.frameGeometry().size() != asked && asked.width() > extra.width() &&
-        asked.height() > extra.height()) {
-        form.resize(asked - extra);
-    }
+    // The outer size stays the one placed, also when the frame is known now.
+    Twips::SettleOuterSize(form);
     setMessagePanelWidth(form);
     DimFrame0::LayoutChoiceFrame(form);
 

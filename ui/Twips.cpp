@@ -3,6 +3,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Twips {
@@ -12,6 +13,7 @@ const char* const kTwipsProperty = "stelvarnTwips";
 const char* const kPixelsProperty = "stelvarnTwipsPixels";
 const char* const kOuterTwipsProperty = "stelvarnOuterTwips";
 const char* const kOuterPixelsProperty = "stelvarnOuterPixels";
+const char* const kPendingOuterProperty = "stelvarnPendingOuterPixels";
 
 double dpiX(const QWidget& w) {
     return w.logicalDpiX();
@@ -98,16 +100,61 @@ QSize OuterSize(const QWidget& window) {
     return QSize(FromPixels(outer.width(), dpiX(window)), FromPixels(outer.height(), dpiY(window)));
 }
 
-void SetOuterSize(QWidget& window, const QSize& twips) {
+namespace {
+
+/// The client size that gives the window the outer size `outer` (pixels)
+/// with its frame as it is known now.
+QSize clientFor(const QWidget& window, const QSize& outer) {
     const QSize extra = frameExtra(window);
-    const QSize client(std::max(1, ToPixels(twips.width(), dpiX(window)) - extra.width()),
-                       std::max(1, ToPixels(twips.height(), dpiY(window)) - extra.height()));
+    return QSize(std::max(1, outer.width() - extra.width()),
+                 std::max(1, outer.height() - extra.height()));
+}
+
+/// Resizes the window to the outer size `outer` (pixels); while its frame is
+/// not known yet, the size is also kept for SettleOuterSize.
+void resizeOuter(QWidget& window, const QSize& outer) {
+    window.setProperty(kPendingOuterProperty,
+                       frameExtra(window).isNull()
+                           ? QVariant(QRect(window.frameGeometry().topLeft(), outer))
+                           : QVariant());
+    window.resize(clientFor(window, outer));
+}
+
+} // namespace
+
+void SetOuterSize(QWidget& window, const QSize& twips) {
+    const QSize outer(ToPixels(twips.width(), dpiX(window)),
+                      ToPixels(twips.height(), dpiY(window)));
     // Remembered before resizing: the resize handler that runs inside
     // resize() already reads the new size in twips.
     window.setProperty(kOuterTwipsProperty, twips);
-    window.setProperty(kOuterPixelsProperty, client + extra);
-    window.resize(client);
+    window.setProperty(kOuterPixelsProperty, clientFor(window, outer) + frameExtra(window));
+    resizeOuter(window, outer);
     window.setProperty(kOuterPixelsProperty, window.frameGeometry().size());
+}
+
+void SetOuterPixels(QWidget& window, const QSize& pixels) {
+    window.setProperty(kOuterTwipsProperty, QVariant());
+    window.setProperty(kOuterPixelsProperty, QVariant());
+    resizeOuter(window, pixels);
+}
+
+void SettleOuterSize(QWidget& window) {
+    const QVariant pending = window.property(kPendingOuterProperty);
+    if (!pending.isValid() || frameExtra(window).isNull()) {
+        return;
+    }
+    window.setProperty(kPendingOuterProperty, QVariant());
+    const QRect asked = pending.toRect();
+    const QVariant twips = window.property(kOuterTwipsProperty);
+    if (twips.isValid() && window.property(kOuterPixelsProperty).isValid()) {
+        SetOuterSize(window, twips.toSize());
+    } else {
+        SetOuterPixels(window, asked.size());
+    }
+    // The client area's place may not be known yet when the frame is: the
+    // resize must not take the window away from where it was placed.
+    window.move(asked.topLeft());
 }
 
 } // namespace Twips

@@ -39,5 +39,11 @@ void SetHeight(QWidget& widget, int twips);
 QSize OuterSize(const QWidget& window);
 /// Resizes a top-level window so that its outer size is `twips`.
 void SetOuterSize(QWidget& window, const QSize& twips);
+/// Resizes a top-level window so that its outer size is `pixels`.
+void SetOuterPixels(QWidget& window, const QSize& pixels);
+/// A window manager frames a new window only after it is shown, so an outer
+/// size asked for before is kept and applied here, from the window's move
+/// and resize events, once the frame is known.
+void SettleOuterSize(QWidget& window);
 
 } // namespace Twips

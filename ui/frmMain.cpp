@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QResizeEvent>
 
 namespace ui {
@@ -300,8 +301,15 @@ void frmMain::Unload() {
 
 // --- Window events -----------------------------------------------------------
 
+void frmMain::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Framing the shown window moves its client area.
+    Twips::SettleOuterSize(*this);
+}
+
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Twips::SettleOuterSize(*this);
     // The status bar is docked at the bottom over the full width.
     const int barHeight = StatusBar1->sizeHint().height();
     StatusBar1->setGeometry(0, height() - barHeight, width(), barHeight);

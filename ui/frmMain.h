@@ -118,6 +118,7 @@ public:
     std::optional<int32_t> SelectedBendItemData() const override;
 
 protected:
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
@@ -323,7 +324,9 @@ bool attachedAndLoaded(HostProcess& host) {
 /// The real program in a program folder of its own, attached to the host.
 class RunningProgram {
 public:
-    explicit RunningProgram(const QString& iniText) {
+    /// `environment` is added to the test's own (the window drawn offscreen
+    /// unless it names another platform).
+    explicit RunningProgram(const QString& iniText, const QProcessEnvironment& extra = {}) {
         QFile::copy(QStringLiteral(STELVARN_PROGRAM), dir_.filePath(QStringLiteral("stelvarn")));
         QFile::copy(QStringLiteral(STELVARN_READER_PROGRAM),
                     dir_.filePath(QStringLiteral("stelvarn-jetreader")));
@@ -333,6 +336,7 @@ public:
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(extra);
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(dir_.filePath(QStringLiteral("stelvarn")), {});
@@ -347,6 +351,8 @@ public:
     /// Waits at most `ms` for the end; the exit code, or -1 when it still runs.
     int EndWithin(int ms) { return process_.waitForFinished(ms) ? process_.exitCode() : -1; }
     QString Output() { return QString::fromUtf8(process_.readAll()); }
+    /// A file of the program folder.
+    QString File(const QString& name) const { return dir_.filePath(name); }
 
 private:
     QTemporaryDir dir_;
@@ -407,6 +413,82 @@ TEST_F(ProgramEndToEnd, EndingTheProgramWhileItsReaderLoopsLeavesNothingBehind) 
     startHost(QStringLiteral("Rohr.par:1"));
     RunningProgram next(iniFor(QStringLiteral("demo/katalog.mdb")));
     EXPECT_TRUE(attachedAndLoaded(host)) << next.Output().toStdString();
+}
+
+/// A virtual screen with a window manager that frames its windows, as on a
+/// designer's desktop (the offscreen platform has no frames).
+class FramingDesktop {
+public:
+    FramingDesktop() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString manager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (xvfb.isEmpty() || manager.isEmpty()) {
+            missing_ = QStringLiteral("Xvfb und openbox werden gebraucht");
+            return;
+        }
+        // Xvfb picks a free display and writes its number.
+        screen_.start(xvfb,
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!WaitUntil([this] { return screen_.canReadLine(); }, 5000)) {
+            missing_ = QStringLiteral("Xvfb startet nicht");
+            return;
+        }
+        display_ = QStringLiteral(":") + QString::fromLatin1(screen_.readLine()).trimmed();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        manager_.setProcessEnvironment(environment);
+        manager_.start(manager, {});
+        if (!manager_.waitForStarted(3000)) {
+            missing_ = QStringLiteral("openbox startet nicht");
+        }
+        // The manager takes over the screen before the first window maps.
+        QThread::msleep(500);
+    }
+    ~FramingDesktop() {
+        for (QProcess* process : {&manager_, &screen_}) {
+            process->terminate();
+            process->waitForFinished(3000);
+        }
+    }
+    QString Missing() const { return missing_; }
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return environment;
+    }
+
+private:
+    QProcess screen_;
+    QProcess manager_;
+    QString display_;
+    QString missing_;
+};
+
+TEST_F(ProgramEndToEnd, UnderAWindowManagerTheWindowOpensAndClosesAtItsSavedRectangle) {
+    FramingDesktop desktop;
+    if (!desktop.Missing().isEmpty()) {
+        GTEST_SKIP() << desktop.Missing().toStdString();
+    }
+    const QString ini =
+        QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n"
+                       "[Stelvarn]\r\n100\r\n100\r\n400\r\n420\r\n")
+            .arg(QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")));
+    startHost(QStringLiteral("Rohr.par:1"));
+    RunningProgram program(ini, desktop.Environment());
+    ASSERT_TRUE(attachedAndLoaded(host)) << program.Output().toStdString();
+    // The CAD application leaves: the program ends through its unload, which
+    // saves the window's outer rectangle. The frame the manager added must
+    // not make the window larger at every start.
+    host.Quit();
+    ASSERT_EQ(program.EndWithin(5000), 0) << program.Output().toStdString();
+    const auto saved =
+        INIcls().GetArr(program.File(QStringLiteral("VOZevada.ini")), QStringLiteral("Stelvarn"));
+    ASSERT_EQ(saved.Count(), 4);
+    EXPECT_EQ((QStringList{saved(1), saved(2), saved(3), saved(4)}),
+              (QStringList{"100", "100", "400", "420"}));
 }
 
 } // namespace
