@@ -1,6 +1,7 @@
 #include "ui/QtSeams.h"
 
 #include "app/Seams.h"
+#include "seservices/automation/BusConnection.h"
 #include "ui/HelpWindow.h"
 
 #include <QGuiApplication>
@@ -29,6 +30,9 @@ void InstallQtSeams() {
     Seams::SetMessageBoxHandler([](const QString& text, MsgIcon icon, const QString& caption) {
         QMessageBox box(toQtIcon(icon), caption, text, QMessageBox::Ok);
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        // The box waits for the user inside an operation of the tool; the
+        // CAD application's events wait for the box.
+        const cadbus::BusConnection::HeldEvents held;
         box.exec();
     });
     Seams::SetMousePointerHandler([](MousePointer shape) {

@@ -375,7 +375,63 @@ void BusConnection::ReleaseHeld() {
     released.swap(heldConnections());
 }
 
+namespace {
+
+int eventHolds = 0;
+
+/// The connections with events kept while held.
+std::vector<std::weak_ptr<BusConnection>>& holdingConnections() {
+    static std::vector<std::weak_ptr<BusConnection>> connections;
+    return connections;
+}
+
+} // namespace
+
+BusConnection::HeldEvents::HeldEvents() {
+    ++eventHolds;
+}
+
+BusConnection::HeldEvents::~HeldEvents() {
+    if (--eventHolds == 0 && !holdingConnections().empty()) {
+        if (auto* application = QCoreApplication::instance()) {
+            QTimer::singleShot(0, application, [] { raiseHeld(); });
+        }
+    }
+}
+
+void BusConnection::raiseHeld() {
+    std::vector<std::weak_ptr<BusConnection>> connections;
+    connections.swap(holdingConnections());
+    for (const auto& weak : connections) {
+        const auto connection = weak.lock();
+        // A handler may hold events again; what is left waits for that hold.
+        while (connection && !connection->heldEvents_.empty() && eventHolds == 0) {
+            const QDBusMessage message = connection->heldEvents_.front();
+            connection->heldEvents_.pop_front();
+            connection->raise(message);
+        }
+        if (connection && !connection->heldEvents_.empty()) {
+            holdingConnections().push_back(connection);
+        }
+    }
+}
+
 void BusConnection::onEvent(const QDBusMessage& message) {
+    if (eventHolds > 0 || !heldEvents_.empty()) {
+        // Behind the events already kept, so that the order stays.
+        if (heldEvents_.empty()) {
+            holdingConnections().push_back(shared_from_this());
+        }
+        heldEvents_.push_back(message);
+        if (eventHolds == 0) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { raiseHeld(); });
+        }
+        return;
+    }
+    raise(message);
+}
+
+void BusConnection::raise(const QDBusMessage& message) {
     holdUntilLater();
     const QVariantList values = message.arguments();
     if (message.service() != peer_ || values.size() != 3 ||

@@ -23,13 +23,14 @@
 #include "seservices/automation/BusProtocol.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
-class QDBusMessage;
 class QDBusServiceWatcher;
 
 namespace cadbus {
@@ -53,6 +54,19 @@ public:
     /// event loop's next turn. Called by that turn, and before the
     /// application object goes (a connection must end while it lives).
     static void ReleaseHeld();
+
+    /// While one lives, the host's events are kept and raised, in the order
+    /// they came, in the event loop's turn after the last one has gone. A
+    /// message box that waits for the user runs the event loop, and an event
+    /// raised there (another part selected in the CAD application) would
+    /// start a second refresh in the middle of the operation that showed it.
+    class HeldEvents {
+    public:
+        HeldEvents();
+        ~HeldEvents();
+        HeldEvents(const HeldEvents&) = delete;
+        HeldEvents& operator=(const HeldEvents&) = delete;
+    };
 
     /// False once the host left the bus or stopped answering.
     bool Usable() const { return failure_ == 0; }
@@ -87,6 +101,8 @@ private:
     ObjectRef proxy(Tag tag, quint64 handle);
     void hostLeft();
     void holdUntilLater();
+    void raise(const QDBusMessage& message);
+    static void raiseHeld();
     [[noreturn]] void failUnusable(const QString& what) const;
 
     QDBusConnection bus_;
@@ -101,6 +117,7 @@ private:
     QHash<quint64, ProxyEntry> proxies_;
     QHash<quint64, automation::ObjectPtr> kept_;
     QDBusServiceWatcher* watcher_ = nullptr;
+    std::deque<QDBusMessage> heldEvents_;
 };
 
 } // namespace cadbus

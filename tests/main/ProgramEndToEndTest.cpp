@@ -8,6 +8,7 @@
 #include "tests/seservices/cadhost/HostProcess.h"
 
 #include "app/INIcls.h"
+#include "app/Seams.h"
 #include "app/SharedState.h"
 #include "app/modApp.h"
 #include "app/modMain.h"
@@ -15,9 +16,11 @@
 #include "catalogue/modAppCatalogue.h"
 #include "seservices/automation/BusLookup.h"
 #include "tests/support/TestSupport.h"
+#include "ui/QtSeams.h"
 #include "ui/frmImage.h"
 #include "ui/frmMain.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -251,6 +255,30 @@ TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {
     ASSERT_TRUE(WaitUntil([this] {
         return status() == QStringLiteral("Blech oder Bibliotheksteil wählen");
     })) << status().toStdString();
+}
+
+TEST_F(ProgramEndToEnd, ASelectionChangeWhileAMessageBoxWaitsIsHandledAfterTheBox) {
+    startHost(QStringLiteral("Rohr.par:1"));
+    ASSERT_TRUE(startTool());
+    ASSERT_EQ(form().lblList->text(), "Abmessung");
+    // The real message box, as the tool shows it in the middle of an
+    // operation; meanwhile the user selects the flat bar in the host.
+    ui::InstallQtSeams();
+    QString captionDuringTheBox;
+    QTimer::singleShot(0, [this] {
+        host.Control(QStringLiteral("Select"),
+                     {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
+    });
+    QTimer::singleShot(800, [&] {
+        captionDuringTheBox = form().lblList->text();
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+        }
+    });
+    Seams::ShowMessageBox(QStringLiteral("Hinweis"), MsgIcon::Exclamation, AppTitle);
+    EXPECT_EQ(captionDuringTheBox, "Abmessung") << "refreshed while the box waited";
+    EXPECT_TRUE(WaitUntil([this] { return form().lblList->text() == "Dicke [mm]"; }))
+        << form().lblList->text().toStdString();
 }
 
 TEST_F(ProgramEndToEnd, ARefreshRunningIntoAHangingHostEndsWithinTheTimeout) {
