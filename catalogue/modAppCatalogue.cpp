@@ -285,7 +285,10 @@ bool LoadChosenItem(const ChoiceControls& controls) {
                                   kAnd);
         }
         if (RunQuery(sql) == 1) {
-            for (int f = 1; f <= DimensionCount; ++f) {
+            // Only a part has dimensions to write. In sheet-metal mode the
+            // dimension table is still the one of a part looked at before,
+            // whose columns a sheet's row leaves empty.
+            for (int f = 1; IsPartMode && f <= DimensionCount; ++f) {
                 DimensionValues(f).Chosen = Value(Items::DimValue(f)).toDouble();
             }
             CurrentDensity = Value(Items::Density).toDouble();

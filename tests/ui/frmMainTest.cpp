@@ -159,6 +159,18 @@ TEST_F(frmMainTest, DoWithAFailingPropertyWriteKeepsTheWindowAndTheMessage) {
     EXPECT_NE(form().Controller(), nullptr);
 }
 
+TEST_F(frmMainTest, DoWritesASheetMetalPartSelectedAfterAPart) {
+    ASSERT_TRUE(Start("Baugruppe.asm"));
+    const auto assembly = document(QStringLiteral("Baugruppe.asm"));
+    // The tube leaves its two dimensions behind; the sheet's row has none.
+    assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
+    assembly->Select({assembly->ReferenceTo(QStringLiteral("Blech.psm:1"))}, true);
+    ASSERT_TRUE(modApp::IsSheetMetalMode);
+    ASSERT_EQ(form().List1->Text(), QStringLiteral("blank"));
+    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(1); })) << status().toStdString();
+    EXPECT_EQ(modApp::ChosenItemId, 403);
+}
+
 TEST_F(frmMainTest, DoWithoutAListSelectionShowsTheMessageAndClearsIt) {
     ASSERT_TRUE(Start("Rohr.par"));
     EXPECT_FALSE(Ends([this] { form().tlbAction_ButtonClick(1); }));
