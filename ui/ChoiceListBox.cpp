@@ -59,6 +59,15 @@ QString ChoiceListBox::List(int index) const {
     return entry ? entry->text() : QString();
 }
 
+QItemSelectionModel::SelectionFlags ChoiceListBox::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const {
+    const QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    if (!index.isValid() || !(flags & QItemSelectionModel::Select)) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    return flags;
+}
+
 void ChoiceListBox::runClick() {
     if (click_) {
         click_();

@@ -34,6 +34,12 @@ public:
     /// Text of entry `index`; empty outside the entries.
     QString List(int index) const;
 
+protected:
+    /// A list box keeps its selection against the user too: a click beside
+    /// the entries, or a Ctrl-click on the selected one, deselects nothing.
+    QItemSelectionModel::SelectionFlags
+    selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
+
 private:
     void runClick();
 

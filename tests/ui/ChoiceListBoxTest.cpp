@@ -40,6 +40,20 @@ TEST_F(ChoiceListBoxTest, AUserClickSelectsAndClicks) {
     EXPECT_EQ(list.Text(), QStringLiteral("48,3 x 2,9"));
 }
 
+TEST_F(ChoiceListBoxTest, AUserClickBesideTheEntriesOrACtrlClickKeepsTheSelection) {
+    list.resize(200, 200);
+    list.show();
+    list.SetListIndex(1);
+    clicks.clear();
+    const QRect last = list.visualItemRect(list.item(2));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(20, last.bottom() + 40));
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, QPoint(20, last.bottom() + 40));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list.visualItemRect(list.item(1)).center());
+    EXPECT_EQ(list.Text(), QStringLiteral("42,4 x 2,6"));
+    EXPECT_TRUE(clicks.empty());
+}
+
 TEST_F(ChoiceListBoxTest, FocusPutsNoSelection) {
     list.show();
     list.setFocus(Qt::TabFocusReason);
