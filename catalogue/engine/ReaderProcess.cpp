@@ -81,6 +81,26 @@ public:
             ::kill(pid_, SIGKILL);
         }
     }
+    /// Waits for the helper's end until `deadline`, then ends it; its wait
+    /// status, and whether it had to be ended.
+    int reapBy(const QDeadlineTimer& deadline, bool& ended) {
+        ended = false;
+        int status = 0;
+        while (pid_ > 0) {
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_ || (done < 0 && errno != EINTR)) {
+                pid_ = 0;
+                return status;
+            }
+            if (deadline.hasExpired()) {
+                ended = true;
+                kill();
+                return reap();
+            }
+            ::usleep(2000);
+        }
+        return status;
+    }
     /// Waits for the helper's end; its wait status.
     int reap() {
         int status = 0;
@@ -100,7 +120,8 @@ private:
 }
 
 /// Reads the helper's answer until it closes its output or `deadline`
-/// passes; false on timeout.
+/// passes; true only when it closed its output in time, false when the
+/// deadline passed, it said far too much, or its output broke.
 bool readAnswer(int fd, QByteArray& answer, const QDeadlineTimer& deadline) {
     char buffer[4096];
     for (;;) {
@@ -114,7 +135,7 @@ bool readAnswer(int fd, QByteArray& answer, const QDeadlineTimer& deadline) {
             continue;
         }
         if (ready < 0) {
-            return true; // treated as no answer
+            return false;
         }
         if (ready == 0) {
             continue; // the deadline is checked above
@@ -123,12 +144,12 @@ bool readAnswer(int fd, QByteArray& answer, const QDeadlineTimer& deadline) {
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
+        if (n == 0) {
             return true;
         }
         // The answer is small; a helper that talks without end is damaged.
-        if (answer.size() > (1 << 20)) {
-            return true;
+        if (n < 0 || answer.size() > (1 << 20)) {
+            return false;
         }
         answer.append(buffer, n);
     }
@@ -233,12 +254,18 @@ DatabaseImage RunJetReader(const QString& path) {
     answerWrite.reset();
 
     QByteArray answer;
-    const bool inTime = readAnswer(answerRead.get(), answer, QDeadlineTimer(limitMs));
-    if (!inTime) {
+    const QDeadlineTimer deadline(limitMs);
+    const bool answered = readAnswer(answerRead.get(), answer, deadline);
+    if (!answered) {
+        // Late, talking without end or unreadable: its answer counts for
+        // nothing, and it must not keep the caller waiting.
         child.kill();
     }
-    const int status = child.reap();
-    if (!inTime || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+    // A helper that closed its output is waited for only until the deadline.
+    bool late = false;
+    const int status = child.reapBy(deadline, late);
+    if (late || (!answered && deadline.hasExpired()) ||
+        (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
         throw DamagedError(path, QStringLiteral("das Lesen dauerte länger als %1 s")
                                      .arg(limitMs / 1000.0, 0, 'f', 1)
                                      .replace(QLatin1Char('.'), QLatin1Char(',')));

@@ -88,4 +88,52 @@ TEST(ReaderProcess, EndingTheToolWhileTheReaderLoopsLeavesNoReader) {
     EXPECT_FALSE(alive(reader)) << "the reader outlived the tool";
 }
 
+struct MisbehavingHelper {
+    const char* name;
+    const char* script; ///< the helper's body, a shell script
+    const char* reason; ///< part of the tool's message
+};
+
+class ReaderProcessMisbehaving : public ::testing::TestWithParam<MisbehavingHelper> {};
+
+// The wait for the helper stays bounded whatever the helper does: the
+// program's limit for a small file is 5 s.
+TEST_P(ReaderProcessMisbehaving, TheToolEndsWithinTheLimit) {
+    QTemporaryDir folder;
+    const QString tool = folder.filePath(QStringLiteral("stelvarn-katalog"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STELVARN_KATALOG_PROGRAM), tool));
+    QFile helper(folder.filePath(QString::fromLatin1(engine::ReaderProgramName)));
+    ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
+    helper.write(QByteArray("#!/bin/sh\n") + GetParam().script + "\n");
+    helper.close();
+    helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString catalogue = folder.filePath(QStringLiteral("katalog.mdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("tests/testdata/catalogue/katalog.mdb"), catalogue));
+
+    QTemporaryDir cache;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(tool, {QStringLiteral("check"), catalogue});
+    ASSERT_TRUE(process.waitForFinished(20000)) << "the tool waits without end";
+    EXPECT_LT(clock.elapsed(), 9000);
+    EXPECT_EQ(process.exitCode(), 2);
+    const QString said =
+        QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput());
+    EXPECT_TRUE(said.contains(QString::fromUtf8(GetParam().reason))) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Helpers, ReaderProcessMisbehaving,
+                         ::testing::Values(
+                             // It talks without end into its answer pipe.
+                             MisbehavingHelper{"TalksWithoutEnd", "exec yes XXXX", "brach ab"},
+                             // It closes its answer and then sleeps, using no CPU time.
+                             MisbehavingHelper{"ClosesItsAnswerAndSleeps",
+                                               "exec >&-\nexec sleep 60", "dauerte länger"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
