@@ -4,8 +4,11 @@
 
 #include "seservices/standin/Session.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 
 namespace cadhost {
 
@@ -82,6 +85,16 @@ QString AutomationService::client() {
     if (!handles_.HasClient(name)) {
         // The first call of a client: its references go when it leaves the bus.
         clients_->addWatchedService(name);
+        // A client that left before the watch was in place is never reported
+        // by it; asked once this call is answered, so that what the call
+        // hands out goes too.
+        QTimer::singleShot(0, this, [this, name] {
+            const QDBusReply<bool> present = bus_.interface()->isServiceRegistered(name);
+            if (present.isValid() && !present.value()) {
+                clients_->removeWatchedService(name);
+                handles_.DropClient(name);
+            }
+        });
     }
     return name;
 }

@@ -7,9 +7,13 @@
 #include "seservices/automation/DispIds.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 
 using namespace automation;
 using cadhosttest::HostProcess;
@@ -79,6 +83,30 @@ TEST_F(BusHost, ReleasedReferencesLeaveTheHostAndALongRunLeaksNone) {
         EXPECT_EQ(liveReferences(), 1);
     }
     EXPECT_EQ(liveReferences(), 0);
+}
+
+TEST_F(BusHost, ClientsThatLeaveRightAfterTheirFirstCallLeaveNoReferences) {
+    startHost();
+    // Each asks for the application and leaves the bus without waiting for
+    // the answer, before the host can watch it.
+    for (int i = 0; i < 10; ++i) {
+        const QString name = QStringLiteral("kurz%1").arg(i);
+        {
+            QDBusConnection client =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(QString::fromLatin1(cadbus::ServiceName),
+                                               QString::fromLatin1(cadbus::AutomationPath),
+                                               QString::fromLatin1(cadbus::AutomationInterface),
+                                               QStringLiteral("GetActiveObject"));
+            call.setArguments({QString::fromLatin1(seid::Application::ProgId)});
+            ASSERT_TRUE(client.send(call));
+        }
+        QDBusConnection::disconnectFromBus(name);
+    }
+    // Time for the host to answer them all; what it handed out must go.
+    QThread::msleep(500);
+    EXPECT_TRUE(WaitUntil([this] { return liveReferences() == 0; }, 3000)) << liveReferences();
 }
 
 TEST_F(BusHost, ASubscribedSourceLivesOnItsSubscriptionAlone) {
