@@ -216,7 +216,20 @@ QDBusMessage BusConnection::call(const QString& interface, const QString& method
         failUnusable(what);
     }
     if (isGone(reply.errorName())) {
-        hostLeft();
+        // Unusable at once, told in the event loop's next turn: no event
+        // comes in the middle of a call, whose caller may be ended by it.
+        failure_ = RPC_E_DISCONNECTED;
+        failureText_ = QStringLiteral("Die CAD-Anwendung hat den Sitzungsbus verlassen");
+        if (auto* application = QCoreApplication::instance()) {
+            std::weak_ptr<BusConnection> weak = weak_from_this();
+            QTimer::singleShot(0, application, [weak] {
+                if (const auto self = weak.lock()) {
+                    self->hostLeft();
+                }
+            });
+            // Kept alive until that turn; released after the call above.
+            holdUntilLater();
+        }
         failUnusable(what);
     }
     throw AutomationError(
@@ -460,9 +473,10 @@ void BusConnection::raise(const QDBusMessage& message) {
 }
 
 void BusConnection::hostLeft() {
-    if (failure_ == RPC_E_DISCONNECTED) {
+    if (hostLeftTold_) {
         return;
     }
+    hostLeftTold_ = true;
     failure_ = RPC_E_DISCONNECTED;
     failureText_ = QStringLiteral("Die CAD-Anwendung hat den Sitzungsbus verlassen");
     holdUntilLater();

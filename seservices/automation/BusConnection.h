@@ -109,6 +109,7 @@ private:
     QString peer_;
     int timeoutMs_;
     int32_t failure_ = 0;
+    bool hostLeftTold_ = false;
     QString failureText_;
     struct ProxyEntry {
         std::weak_ptr<automation::Object> object;

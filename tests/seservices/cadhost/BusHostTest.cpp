@@ -152,6 +152,23 @@ TEST_F(BusHost, TheHostLeavingEndsAsAnActiveDocumentChange) {
     EXPECT_EQ(codeOf([&] { attach(); }), MK_E_UNAVAILABLE);
 }
 
+TEST_F(BusHost, AHostGoneBeforeTheToolHeardOfItIsToldAfterTheCallThatFoundOut) {
+    startHost();
+    ObjectPtr app = attach();
+    QStringList events;
+    Subscription subscription =
+        Subscribe(Get(app, seid::Application::ApplicationEvents),
+                  [&events](const QString& name, std::vector<Variant>&) { events << name; });
+    host.Kill();
+    // The tool is busy and hears nothing of the bus until its next call.
+    QThread::msleep(500);
+    EXPECT_EQ(codeOf([&] { Get(app, seid::Application::ActiveDocumentType); }),
+              cadbus::RPC_E_DISCONNECTED);
+    EXPECT_TRUE(events.isEmpty()) << "an event came in the middle of the call";
+    ASSERT_TRUE(WaitUntil([&events] { return !events.isEmpty(); }));
+    EXPECT_EQ(events, QStringList{"AfterActiveDocumentChange"});
+}
+
 TEST_F(BusHost, AHangingHostFailsTheCallWithinTheTimeoutAndTheRestAtOnce) {
     startHost();
     ObjectPtr app = attach();
