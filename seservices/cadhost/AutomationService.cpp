@@ -65,6 +65,7 @@ AutomationService::AutomationService(QDBusConnection bus, QObject* parent)
             [this](const QString& client) {
                 clients_->removeWatchedService(client);
                 handles_.DropClient(client);
+                Q_EMIT Called(false);
             });
 }
 
@@ -93,6 +94,7 @@ QString AutomationService::client() {
             if (present.isValid() && !present.value()) {
                 clients_->removeWatchedService(name);
                 handles_.DropClient(name);
+                Q_EMIT Called(false);
             }
         });
     }
@@ -169,6 +171,7 @@ int AutomationService::Invoke(qulonglong handle, const QString& memberName, int 
 
 void AutomationService::Release(qulonglong handle, uint count) {
     handles_.Release(message().service(), handle, count);
+    Q_EMIT Called(false);
 }
 
 void AutomationService::sendEvent(const QString& client, quint64 source, const QString& eventName,

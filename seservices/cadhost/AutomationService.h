@@ -37,7 +37,7 @@ public:
 
 Q_SIGNALS:
     /// A client's call has run (`changes`: a put or a method call, which may
-    /// have changed the session).
+    /// have changed the session), or references were let go (no changes).
     void Called(bool changes);
     /// For the introspection data only: events are sent to their client
     /// alone, never broadcast through this signal.

@@ -44,27 +44,41 @@ QString leafText(const QJsonValue& value) {
     }
 }
 
+/// What names an element of a list: its name, else its occurrence, else its
+/// position.
+QString elementKey(const QJsonValue& value, qsizetype index) {
+    const QJsonObject o = value.toObject();
+    QString key = o.value(QStringLiteral("name")).toString();
+    if (key.isEmpty()) {
+        key = o.value(QStringLiteral("occurrence")).toString();
+    }
+    if (key.isEmpty()) {
+        key = QStringLiteral("[%1]").arg(index + 1);
+    }
+    return key;
+}
+
 /// A short label for an element of a list: its name, and a value if it has one.
 QString elementLabel(const QJsonValue& value, qsizetype index) {
     const QJsonObject o = value.toObject();
-    QString label = o.value(QStringLiteral("name")).toString();
-    if (label.isEmpty()) {
-        label = o.value(QStringLiteral("occurrence")).toString();
-    }
-    if (label.isEmpty()) {
-        label = QStringLiteral("[%1]").arg(index + 1);
-    }
+    QString label = elementKey(value, index);
     if (o.contains(QStringLiteral("value"))) {
         label += QStringLiteral(" = ") + leafText(o.value(QStringLiteral("value")));
     }
     return label;
 }
 
+/// The role that holds an item's name without its value.
+constexpr int kKeyRole = Qt::UserRole;
+
 /// Where an item is, to keep it open across a redraw.
 QString pathOf(const QTreeWidgetItem* item) {
     QString path;
     for (; item; item = item->parent()) {
-        path.prepend(item->text(0) + QLatin1Char('/'));
+        // By name, not by value, so that a value the tool wrote keeps the
+        // item open.
+        const QVariant key = item->data(0, kKeyRole);
+        path.prepend((key.isValid() ? key.toString() : item->text(0)) + QLatin1Char('/'));
     }
     return path;
 }
@@ -138,8 +152,21 @@ HostWindow::HostWindow(HostSession& session, AutomationService& service, QString
     connect(refreshSoon_, &QTimer::timeout, this, &HostWindow::Refresh);
     // Drawn again a moment later, not inside the call or click that changed
     // something (the occurrence list may be the one being clicked).
-    connect(&session_, &HostSession::Changed, refreshSoon_, qOverload<>(&QTimer::start));
-    connect(&service_, &AutomationService::Called, refreshSoon_, qOverload<>(&QTimer::start));
+    // A tool that calls without pause still sees its writes drawn every
+    // moment: a pending redraw is not put off by the next call.
+    const auto redrawSoon = [this] {
+        if (!refreshSoon_->isActive()) {
+            refreshSoon_->start();
+        }
+    };
+    connect(&session_, &HostSession::Changed, this, redrawSoon);
+    connect(&service_, &AutomationService::Called, this, [this, redrawSoon](bool changes) {
+        if (changes) {
+            redrawSoon();
+        } else {
+            showStatus();
+        }
+    });
     connect(occurrences_, &QListWidget::itemSelectionChanged, this, &HostWindow::occurrencesChosen);
     resize(620, 720);
     Refresh();
@@ -164,6 +191,7 @@ void HostWindow::fillItem(QTreeWidgetItem* item, const QJsonValue& value) {
         for (qsizetype i = 0; i < a.size(); ++i) {
             if (a[i].isObject() || a[i].isArray()) {
                 auto* child = new QTreeWidgetItem(item, {elementLabel(a[i], i)});
+                child->setData(0, kKeyRole, elementKey(a[i], i));
                 fillItem(child, a[i]);
             } else {
                 new QTreeWidgetItem(item, {QStringLiteral("[%1]").arg(i + 1), leafText(a[i])});
@@ -219,6 +247,15 @@ void HostWindow::Refresh() {
         }
     }
     filling_ = false;
+    showStatus();
+}
+
+void HostWindow::showStatus() {
+    const auto app = session_.App();
+    if (!app) {
+        return;
+    }
+    const auto active = app->ActiveDocument();
     status_->setText(
         QStringLiteral("Aktiv: %1 · Umgebung: %2 · Verweise: %3")
             .arg(active ? active->Name() : QStringLiteral("(keines)"), app->EnvironmentName())

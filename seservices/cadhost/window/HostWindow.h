@@ -39,6 +39,8 @@ private:
     void saveSession();
     void occurrencesChosen();
     void showFailure(const QString& text);
+    /// The status line: active document, environment, live references.
+    void showStatus();
     void fillItem(QTreeWidgetItem* item, const QJsonValue& value);
 
     HostSession& session_;

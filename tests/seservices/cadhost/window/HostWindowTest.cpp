@@ -118,4 +118,30 @@ TEST_F(HostWindowTest, AValueTheToolWroteShowsOnceTheCallIsReported) {
     EXPECT_TRUE(QTest::qWaitFor(shown, 1000));
 }
 
+TEST_F(HostWindowTest, WritesShowWhileTheToolGoesOnCallingAndTheirItemStaysOpen) {
+    const ObjectPtr variable = standin::Session::Resolve("doc:Rohr.par/Variables/Item(L)");
+    const auto item = [&](const char* label) -> QTreeWidgetItem* {
+        const auto found =
+            tree->findItems(QString::fromUtf8(label), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    };
+    QTreeWidgetItem* before = item("L = 1.5");
+    ASSERT_TRUE(before);
+    for (QTreeWidgetItem* open = before; open; open = open->parent()) {
+        open->setExpanded(true);
+    }
+    Put(variable, "Value", 0.75);
+    // Calls less than the redraw's delay apart, for longer than that delay.
+    bool shownMeanwhile = false;
+    for (int i = 0; i < 20 && !shownMeanwhile; ++i) {
+        Q_EMIT service->Called(i == 0);
+        QTest::qWait(20);
+        shownMeanwhile = item("L = 0.75") != nullptr;
+    }
+    EXPECT_TRUE(shownMeanwhile);
+    QTreeWidgetItem* after = item("L = 0.75");
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->isExpanded());
+}
+
 } // namespace
