@@ -175,14 +175,30 @@ bool changesBesideTheFile(const QString& path, const QByteArray& firstPage) {
     return wal || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
 }
 
-bool sameState(int fd, const CatalogueCache::Key& key) {
+/// True when the file open as `fd` is still as it was hashed and still the
+/// one at `path`: the full open reads the file again by its path, and a file
+/// put in its place meanwhile (a new catalogue version moved over the old
+/// one) must not be stored under the old file's key.
+bool sameState(int fd, const QString& path, const CatalogueCache::Key& key) {
     struct stat info {};
+    struct stat atPath {};
     return ::fstat(fd, &info) == 0 && info.st_size == key.size &&
            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
-               key.modifiedNs;
+               key.modifiedNs &&
+           ::stat(QFile::encodeName(path).constData(), &atPath) == 0 &&
+           atPath.st_dev == info.st_dev && atPath.st_ino == info.st_ino;
+}
+
+std::function<void(const QString&)>& beforeFullRead() {
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 } // namespace
+
+void Database::SetBeforeFullReadForTests(std::function<void(const QString& path)> hook) {
+    beforeFullRead() = std::move(hook);
+}
 
 void Database::storeInBackground(const CatalogueCache::Key& key, const unsigned char* data,
                                  int64_t size) {
@@ -331,6 +347,9 @@ std::shared_ptr<Database> Database::Open(const QString& path,
                 return CatalogueCache::KeyOf(fd, path);
             });
         }
+        if (const auto hook = beforeFullRead()) {
+            hook(path);
+        }
         if (header.format == FileFormat::SQLite) {
             // SQLite takes its own locks; ours would be dropped with them.
             // The copy reports the tables it made; reading them back from the
@@ -345,7 +364,7 @@ std::shared_ptr<Database> Database::Open(const QString& path,
             key = pendingKey.get();
         }
         // Stored only when the file is still as it was hashed.
-        if (key && sameState(file.handle(), *key)) {
+        if (key && sameState(file.handle(), path, *key)) {
             if (header.format == FileFormat::SQLite) {
                 sqlite3_int64 size = 0;
                 const unsigned char* data =

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -52,6 +53,10 @@ public:
     /// wrong or missing password, an ACE file with a password.
     static std::shared_ptr<Database> Open(const QString& path,
                                           const std::optional<QString>& password);
+
+    /// For tests: called when a full open is about to read the file it has
+    /// opened and keyed (empty: nothing is called).
+    static void SetBeforeFullReadForTests(std::function<void(const QString& path)> hook);
 
     ~Database();
     Database(const Database&) = delete;

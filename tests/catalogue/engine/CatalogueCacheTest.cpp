@@ -151,6 +151,44 @@ TEST_F(CacheTest, ChangedContentWithSizeAndTimeKeptIsNeverServed) {
     EXPECT_TRUE(Database::Open(sqlite, std::nullopt)->fromCache());
 }
 
+TEST_F(CacheTest, AFileMovedOverTheCatalogueDuringTheOpenIsNotStoredUnderTheOldKey) {
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    const QString sql =
+        QStringLiteral("SELECT BEMERKUNG FROM STELVARN WHERE SCHLÜSSEL = 'ROHR' AND ID = 101");
+    const QStringList original = rows(*Database::Open(sqlite, std::nullopt), sql);
+    ASSERT_EQ(original.size(), 1);
+    // A new version of the catalogue, made beside it.
+    const QString newer = copy(sqlite, QStringLiteral("neu.sqlite"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(newer.toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "UPDATE STELVARN SET BEMERKUNG = 'neue Fassung' WHERE SCHLÜSSEL = "
+                           "'ROHR' AND ID = 101",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(writer);
+    const QString kept = dir.filePath(QStringLiteral("alt.sqlite"));
+    ASSERT_EQ(::link(QFile::encodeName(sqlite).constData(), QFile::encodeName(kept).constData()),
+              0);
+    // The old one's time changes, so that it is opened in full; once it is
+    // open, before it is read, the new version is moved over it.
+    const timespec later[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(sqlite).constData(), later, 0), 0);
+    Database::SetBeforeFullReadForTests([&](const QString&) {
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(newer).constData(), QFile::encodeName(sqlite).constData()),
+            0);
+    });
+    const auto during = Database::Open(sqlite, std::nullopt);
+    Database::SetBeforeFullReadForTests({});
+    during->WaitForCacheImage();
+
+    // The old file put back: it opens with its own rows, never the new one's.
+    ASSERT_EQ(::rename(QFile::encodeName(kept).constData(), QFile::encodeName(sqlite).constData()),
+              0);
+    EXPECT_EQ(rows(*Database::Open(sqlite, std::nullopt), sql), original);
+}
+
 struct DamageCase {
     const char* name;
     void (*damage)(QFile& image);
