@@ -2,6 +2,7 @@
 
 #include "catalogue/engine/DescriptorIo.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -204,12 +205,30 @@ std::optional<DatabaseImage> Find(const Key& key) {
     return image;
 }
 
+namespace {
+
+/// The temporary files of writers that were ended before they could finish
+/// (a writer takes seconds and writes all the time, so an untouched one is
+/// abandoned); they would fill the folder.
+void removeAbandoned(const QString& folder) {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-10 * 60);
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(
+             {TemporaryPrefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.lastModified().toUTC() < before) {
+            QFile::remove(entry.absoluteFilePath());
+        }
+    }
+}
+
+} // namespace
+
 bool Store(const Key& key, const unsigned char* data, int64_t size) {
     const QString folder = Folder();
     if (folder.isEmpty() || data == nullptr || size <= 0 ||
         PathOffset + key.path.size() > HeaderSize || !ensureFolder(folder)) {
         return false;
     }
+    removeAbandoned(folder);
     std::vector<char> header(HeaderSize, '\0');
     std::memcpy(header.data(), Magic, sizeof Magic);
     put<uint32_t>(header, 16, FormatVersion);
@@ -250,6 +269,11 @@ Summary Describe() {
     for (const QFileInfo& entry :
          dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::Hidden)) {
         ++summary.images;
+        summary.bytes += entry.size();
+    }
+    // Images being written, or left by a writer that was ended, take room too.
+    for (const QFileInfo& entry : dir.entryInfoList({TemporaryPrefix + QStringLiteral("*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System)) {
         summary.bytes += entry.size();
     }
     return summary;

@@ -8,6 +8,7 @@
 #include "catalogue/engine/EngineErrors.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -268,6 +269,32 @@ TEST_F(CacheTest, UnwritableCacheChangesNothingButSpeed) {
         EXPECT_EQ(rows(*db, QStringLiteral("SELECT COUNT(*) FROM STELVARN")),
                   QStringList{QStringLiteral("50")});
     }
+}
+
+TEST_F(CacheTest, AbandonedTemporaryImagesAreCountedAndGoWithTheNextStore) {
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    Database::Open(sqlite, std::nullopt)->WaitForCacheImage();
+    const int64_t imageBytes = QFileInfo(onlyImage()).size();
+    // One left by a writer ended hours ago, one being written now.
+    const auto leave = [this](const QString& name, qint64 secondsAgo) {
+        QFile file(QDir(cacheFolder()).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                         QFileDevice::FileModificationTime);
+        return file.fileName();
+    };
+    const QString abandoned = leave(QStringLiteral(".neu-AbC123"), 3 * 3600);
+    const QString writing = leave(QStringLiteral(".neu-XyZ789"), 1);
+    EXPECT_EQ(engine::CatalogueCache::Describe().bytes, imageBytes + 2000);
+
+    // A changed catalogue is stored anew.
+    const timespec later[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(sqlite).constData(), later, 0), 0);
+    Database::Open(sqlite, std::nullopt)->WaitForCacheImage();
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(writing));
 }
 
 TEST_F(CacheTest, DescribeCountsAndClearRemovesTheImages) {
