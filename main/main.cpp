@@ -34,6 +34,7 @@ modApp::StartupSteps startupSteps() {
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     ui::InstallQtSeams();
+    ui::InstallToolkitTexts();
     modApp::SetStartupSteps(startupSteps());
     cadbus::BusLookup::Install();
     modMain::Main();
