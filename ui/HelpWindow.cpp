@@ -2,6 +2,7 @@
 // HelpWindow.h.
 #include "ui/HelpWindow.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -11,6 +12,8 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +73,53 @@ QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
     }
 }
 
+namespace {
+
+/// The window the help was asked for from: the active one, else the first
+/// shown window that is not a help window.
+const QWidget* askingWindow() {
+    if (const QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && !dynamic_cast<const HelpWindow*>(w) && w->isWindow() &&
+            w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+/// Beside `owner`, on the side of its screen with more room, narrowed to
+/// that room when it is wide enough to read in: the tool window stays on
+/// top and would hide what lies under it.
+void placeBeside(QWidget& help, const QWidget& owner) {
+    const QScreen* screen = owner.screen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect o = owner.frameGeometry();
+    const int right = area.right() - o.right();
+    const int left = o.left() - area.left();
+    const int room = std::max(right, left);
+    constexpr int kReadable = 400;
+    // The help window is not framed yet; its frame will be like the owner's.
+    const QSize frame = owner.frameGeometry().size() - owner.geometry().size();
+    QSize size = help.size() + frame;
+    if (room >= kReadable && size.width() > room) {
+        help.resize(room - frame.width(), help.height());
+        size.setWidth(room);
+    }
+    int x = right >= left ? o.right() + 1 : o.left() - size.width();
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    const int y =
+        std::clamp(o.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    help.move(x, y);
+}
+
+} // namespace
+
 void HelpWindow::OpenHelp(const QString& chmPath) {
     const QString canonical = QFileInfo(chmPath).absoluteFilePath();
     for (const QPointer<HelpWindow>& w : openWindows()) {
@@ -87,6 +137,9 @@ void HelpWindow::OpenHelp(const QString& chmPath) {
     }
     auto* window = new HelpWindow(canonical, std::move(archive));
     openWindows().append(window);
+    if (const QWidget* owner = askingWindow()) {
+        placeBeside(*window, *owner);
+    }
     window->show();
 }
 

@@ -147,6 +147,22 @@ TEST_F(HelpWindowTest, ASecondOpenReusesTheWindowAndCloseAllClosesEveryWindow) {
     Seams::CloseAllHelp();
 }
 
+TEST_F(HelpWindowTest, OpensBesideTheWindowItWasAskedFromNotUnderIt) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget tool(nullptr, Qt::Tool);
+    tool.setGeometry(area.left(), area.top(), area.width() / 4, area.height() / 2);
+    tool.show();
+    Seams::OpenHelp(kHelpFile);
+    HelpWindow* help = onlyWindow();
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(help->frameGeometry().intersects(tool.frameGeometry()))
+        << help->frameGeometry().x() << "," << help->frameGeometry().width();
+    EXPECT_TRUE(area.contains(help->frameGeometry()))
+        << help->frameGeometry().x() << " " << help->frameGeometry().y() << " "
+        << help->frameGeometry().width() << "x" << help->frameGeometry().height() << " in "
+        << area.width() << "x" << area.height();
+}
+
 TEST_F(HelpWindowTest, AMissingOrBrokenFileOpensNothing) {
     seams.writeFile(QStringLiteral("Stelvarn.chm"), QByteArray("keine Hilfedatei"));
     Seams::OpenHelp(seams.file(QStringLiteral("fehlt.chm")));
