@@ -233,17 +233,31 @@ void HelpWindow::onItemActivated(QTreeWidgetItem* item) {
 
 void HelpWindow::onSourceChanged(const QUrl& url) {
     // The tree follows the page, also when a link inside a page led there.
+    // An entry for a place on the page is preferred to the page's own, and
+    // an entry the user chose on the same page stays chosen.
     const QString page = url.path();
-    QTreeWidgetItemIterator it(tvwInhalt);
-    while (*it) {
-        const QString local = withoutFragment((*it)->data(0, kLocalRole).toString());
-        if (local.compare(page, Qt::CaseInsensitive) == 0) {
-            if (tvwInhalt->currentItem() != *it) {
-                const QSignalBlocker quiet(tvwInhalt);
-                tvwInhalt->setCurrentItem(*it);
-            }
-            return;
+    const QString place = url.hasFragment() ? page + QLatin1Char('#') + url.fragment() : QString();
+    const auto onPage = [&page](const QTreeWidgetItem* item) {
+        return item && withoutFragment(item->data(0, kLocalRole).toString())
+                               .compare(page, Qt::CaseInsensitive) == 0;
+    };
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItemIterator it(tvwInhalt); *it && !place.isEmpty(); ++it) {
+        if ((*it)->data(0, kLocalRole).toString().compare(place, Qt::CaseInsensitive) == 0) {
+            found = *it;
+            break;
         }
-        ++it;
+    }
+    if (!found && onPage(tvwInhalt->currentItem())) {
+        return;
+    }
+    for (QTreeWidgetItemIterator it(tvwInhalt); *it && !found; ++it) {
+        if (onPage(*it)) {
+            found = *it;
+        }
+    }
+    if (found && tvwInhalt->currentItem() != found) {
+        const QSignalBlocker quiet(tvwInhalt);
+        tvwInhalt->setCurrentItem(found);
     }
 }

@@ -107,6 +107,8 @@ TEST_F(HelpWindowTest, TreeAndLinksLeadToPagesOfTheFile) {
     EXPECT_EQ(page(w)->source().fragment(), QStringLiteral("start"));
     EXPECT_TRUE(
         page(w)->document()->toPlainText().contains(QStringLiteral("Fehlender Datenbankname")));
+    // The entry chosen stays chosen, not the page's first entry.
+    EXPECT_EQ(contents->currentItem(), start);
 
     // The first link of the overview page, reached with the keyboard, is a
     // relative link inside the file; the tree follows the page.
