@@ -496,6 +496,13 @@ private:
 };
 
 TEST_F(ProgramEndToEnd, UnderAWindowManagerTheWindowOpensAndClosesAtItsSavedRectangle) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the X11 platform's keyboard library
+    // (libxkbcommon-x11, a system library) reports a read past its own
+    // buffer at start; this test is about window placement, and the normal
+    // build runs it.
+    GTEST_SKIP() << "nicht unter AddressSanitizer (libxkbcommon-x11)";
+#endif
     FramingDesktop desktop;
     if (!desktop.Missing().isEmpty()) {
         GTEST_SKIP() << desktop.Missing().toStdString();
