@@ -214,6 +214,10 @@ void SEFEBcls::SE_SelChanged(bool bPart) {
         } else {
             window_.LayoutChoiceFrame();
             window_.ShowStatus(QStringLiteral("Blech oder Bibliotheksteil wählen"), kMessagePanel);
+            // The layout pass's request to select a part is on the status
+            // bar now; kept, it would come up as a message box when the
+            // program ends on a change of the active document.
+            modApp::LastMessage.clear();
         }
         window_.ShowItemRemark();
     } catch (const std::exception&) {

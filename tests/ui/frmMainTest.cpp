@@ -218,6 +218,11 @@ TEST_F(frmMainTest, AnAssemblySelectionChangeRefillsTheWindow) {
     assembly->Select({}, true);
     EXPECT_FALSE(form().List1->isVisible());
     EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil wählen"));
+
+    // The request to select a part is on the status bar, not pending as a
+    // message: another active document ends the program without a box.
+    EXPECT_TRUE(Ends([this] { session->app()->Activate(document(QStringLiteral("Blech.psm"))); }));
+    EXPECT_TRUE(seams.messages.empty()) << seams.messages.front().text.toStdString();
 }
 
 TEST_F(frmMainTest, WeiterarbeitenKeepsTheWindowAfterDoInAnAssemblyAndEmptiesTheSelection) {
