@@ -17,7 +17,9 @@
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -56,6 +58,12 @@ int main(int argc, char* argv[]) {
         headless ? std::make_unique<QCoreApplication>(argc, argv)
                  : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("stelvarn-cad"));
+    // The toolkit's own texts (dialog buttons) in German, as the host's own.
+    QTranslator toolkitTexts;
+    if (!headless && toolkitTexts.load(QStringLiteral("qtbase_de"),
+                                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&toolkitTexts);
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
