@@ -6,6 +6,7 @@
 // The CAD application is reached on the session bus: the running-instance
 // lookup finds the CAD host program (stelvarn-cad) there; when none runs,
 // attaching fails as with no CAD application.
+#include "app/ToolkitTexts.h"
 #include "app/modApp.h"
 #include "app/modMain.h"
 #include "catalogue/CatalogueStartup.h"
@@ -34,7 +35,7 @@ modApp::StartupSteps startupSteps() {
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     ui::InstallQtSeams();
-    ui::InstallToolkitTexts();
+    ToolkitTexts::InstallGerman();
     modApp::SetStartupSteps(startupSteps());
     cadbus::BusLookup::Install();
     modMain::Main();

@@ -4,13 +4,8 @@
 #include "seservices/automation/BusConnection.h"
 #include "ui/HelpWindow.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
-
-#include <memory>
 
 namespace ui {
 namespace {
@@ -55,19 +50,4 @@ void InstallQtSeams() {
     Seams::SetOpenHelpHandler(&HelpWindow::OpenHelp);
     Seams::SetCloseAllHelpHandler(&HelpWindow::CloseAllHelp);
 }
-bool InstallToolkitTexts() {
-    static QTranslator* translator = nullptr;
-    if (translator) {
-        return true;
-    }
-    auto texts = std::make_unique<QTranslator>();
-    if (!texts->load(QStringLiteral("qtbase_de"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(texts.get())) {
-        return false;
-    }
-    translator = texts.release();
-    return true;
-}
-
 } // namespace ui

@@ -5,9 +5,4 @@
 
 namespace ui {
 void InstallQtSeams();
-
-/// The toolkit's own texts (the context menu of a text box, standard
-/// buttons) in German, as every other text the user sees; false when the
-/// toolkit's German translation is not installed (its texts stay English).
-bool InstallToolkitTexts();
 } // namespace ui

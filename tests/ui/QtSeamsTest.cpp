@@ -6,7 +6,6 @@
 #include "app/Seams.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -33,14 +32,6 @@ TEST(QtSeams, HourglassAndDefaultPointer) {
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
     QGuiApplication::restoreOverrideCursor();
-}
-
-TEST(QtSeams, TheToolkitsOwnTextsAreGerman) {
-    ASSERT_TRUE(ui::InstallToolkitTexts()) << "German translation of Qt (qt6-translations-l10n)";
-    // The context menu of the length box and of the remark box.
-    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("&Kopieren"));
-    EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Paste"),
-              QStringLiteral("Einf&ügen"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 //
 // It answers only on the per-user session bus, and refuses to start when
 // that bus is not reached through a local socket.
+#include "app/ToolkitTexts.h"
 #include "seservices/automation/BusProtocol.h"
 #include "seservices/cadhost/AutomationService.h"
 #include "seservices/cadhost/HostControl.h"
@@ -17,9 +18,7 @@
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -58,11 +57,9 @@ int main(int argc, char* argv[]) {
         headless ? std::make_unique<QCoreApplication>(argc, argv)
                  : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("stelvarn-cad"));
-    // The toolkit's own texts (dialog buttons) in German, as the host's own.
-    QTranslator toolkitTexts;
-    if (!headless && toolkitTexts.load(QStringLiteral("qtbase_de"),
-                                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&toolkitTexts);
+    if (!headless) {
+        // Dialog buttons in German, as the host's own texts.
+        ToolkitTexts::InstallGerman();
     }
 
     QCommandLineParser parser;
