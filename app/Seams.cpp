@@ -102,13 +102,28 @@ void SetRunningCopyCheck(RunningCopyCheck check) {
     state().runningCopy = std::move(check);
 }
 
-QString RunningCopyLockPath(uid_t uid) {
-    const QByteArray runtime = "/run/user/" + QByteArray::number(uid);
+namespace {
+// A folder the user `uid` owns, not a link; `privateOnly` asks in addition
+// that nobody else may use it.
+bool IsUsersOwnFolder(const QByteArray& path, uid_t uid, bool privateOnly) {
     struct stat info {};
-    const bool systemFolder =
-        ::lstat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid;
-    const QString folder =
-        systemFolder ? QString::fromLatin1(runtime) : QStringLiteral("/tmp/stelvarn-%1").arg(uid);
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
+           (!privateOnly || (info.st_mode & 077) == 0);
+}
+} // namespace
+
+QString RunningCopyLockPath(uid_t uid) {
+    // The desktop's runtime folder of the session, when it is the user's own
+    // and private: a program started in another such folder (a test, a
+    // second desktop session) does not meet this session's copy.
+    const QByteArray session = qgetenv("XDG_RUNTIME_DIR");
+    if (!session.isEmpty() && session.startsWith('/') && IsUsersOwnFolder(session, uid, true)) {
+        return QFile::decodeName(session) + QStringLiteral("/stelvarn.lock");
+    }
+    const QByteArray runtime = "/run/user/" + QByteArray::number(uid);
+    const QString folder = IsUsersOwnFolder(runtime, uid, false)
+                               ? QString::fromLatin1(runtime)
+                               : QStringLiteral("/tmp/stelvarn-%1").arg(uid);
     return folder + QStringLiteral("/stelvarn.lock");
 }
 

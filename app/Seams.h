@@ -53,11 +53,12 @@ using RunningCopyCheck = std::function<bool()>;
 void SetRunningCopyCheck(RunningCopyCheck check);
 bool AnotherCopyRunning();
 
-/// The lock file of the user with the numeric id `uid`: in /run/user/<uid>
-/// when the system keeps that folder for the user (a folder owned by the
-/// user, not a link), else in /tmp/stelvarn-<uid>/. No environment variable
-/// plays a part, so every copy of one user finds the same lock and two users
-/// never share one.
+/// The lock file of the user with the numeric id `uid`: in $XDG_RUNTIME_DIR
+/// when it is set to an absolute path of a folder that the user owns and
+/// nobody else may use (not a link); else in /run/user/<uid> when the system
+/// keeps that folder for the user (owned by the user, not a link); else in
+/// /tmp/stelvarn-<uid>/. Every copy of one desktop session finds the same
+/// lock, and two users never share one.
 QString RunningCopyLockPath(uid_t uid);
 /// Makes sure `folder` is a folder that only the user `uid` can use, creating
 /// it with mode 0700 when it is missing. False when it is a link, no folder,

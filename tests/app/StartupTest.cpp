@@ -327,25 +327,44 @@ private:
     QByteArray old_;
 };
 
-TEST(RunningCopy, TheLockIsKeyedByTheUserIdAloneWhateverTheEnvironment) {
+TEST(RunningCopy, TheLockFollowsThePrivateSessionFolderElseTheUserId) {
     const uid_t uid = ::getuid();
-    const QString lock = Seams::RunningCopyLockPath(uid);
-    EXPECT_TRUE(lock.contains(QString::number(uid))) << lock.toStdString();
-    EXPECT_NE(Seams::RunningCopyLockPath(uid + 1), lock);
-
-    QTemporaryDir runtime;
-    const QByteArray runtimePath = runtime.path().toLocal8Bit();
+    QTemporaryDir runtime; // created for the owner alone
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray session = QFile::encodeName(runtime.path());
     const QByteArray otherUser = "jemand";
-    for (const QByteArray* xdg : {&runtimePath, static_cast<const QByteArray*>(nullptr)}) {
-        for (const QByteArray* user : {&otherUser, static_cast<const QByteArray*>(nullptr)}) {
-            EnvScope xdgScope("XDG_RUNTIME_DIR", xdg);
-            EnvScope userScope("USER", user);
-            EnvScope tmpScope("TMPDIR", xdg);
-            EXPECT_EQ(Seams::RunningCopyLockPath(uid), lock)
-                << "XDG_RUNTIME_DIR " << (xdg ? "set" : "unset") << ", USER "
-                << (user ? "set" : "unset");
-        }
+    {
+        EnvScope xdgScope("XDG_RUNTIME_DIR", &session);
+        EnvScope userScope("USER", &otherUser);
+        EXPECT_EQ(Seams::RunningCopyLockPath(uid), runtime.filePath(QStringLiteral("stelvarn.lock")));
     }
+
+    EnvScope noSession("XDG_RUNTIME_DIR", nullptr);
+    const QString byUser = Seams::RunningCopyLockPath(uid);
+    EXPECT_TRUE(byUser.contains(QString::number(uid))) << byUser.toStdString();
+    EXPECT_NE(Seams::RunningCopyLockPath(uid + 1), byUser);
+
+    // A session folder that is not the user's private one is passed over.
+    const QString open = runtime.filePath(QStringLiteral("offen"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther));
+    const QString link = runtime.filePath(QStringLiteral("verweis"));
+    ASSERT_TRUE(QFile::link(runtime.path(), link));
+    const QByteArray openPath = QFile::encodeName(open);
+    const QByteArray linkPath = QFile::encodeName(link);
+    const QByteArray relative = "laufzeit";
+    const QByteArray empty = "";
+    for (const QByteArray* xdg : {&openPath, &linkPath, &relative, &empty}) {
+        EnvScope xdgScope("XDG_RUNTIME_DIR", xdg);
+        EnvScope userScope("USER", &otherUser);
+        EXPECT_EQ(Seams::RunningCopyLockPath(uid), byUser) << xdg->toStdString();
+    }
+    const QByteArray session2 = QFile::encodeName(runtime.path());
+    EnvScope xdgScope("XDG_RUNTIME_DIR", &session2);
+    EXPECT_NE(Seams::RunningCopyLockPath(uid + 1),
+              runtime.filePath(QStringLiteral("stelvarn.lock")))
+        << "another user's id never takes this user's folder";
 }
 
 TEST(RunningCopy, OnlyAPrivateFolderOfTheUserTakesTheLock) {

@@ -349,6 +349,14 @@ bool attachedAndLoaded(HostProcess& host) {
         10000);
 }
 
+/// A private runtime folder for every copy of the program that this test
+/// process starts: they meet each other's single-copy lock, but never that of
+/// a copy the user runs meanwhile, nor that of another test.
+QString PrivateRuntimeFolder() {
+    static QTemporaryDir folder; // created for the owner alone
+    return folder.path();
+}
+
 /// The real program in a program folder of its own, attached to the host.
 class RunningProgram {
 public:
@@ -364,6 +372,7 @@ public:
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), PrivateRuntimeFolder());
         environment.insert(extra);
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::MergedChannels);
