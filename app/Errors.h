@@ -1,7 +1,7 @@
 // The failure idiom shared by every layer: lower layers throw one of these,
-// carrying what the original runtime would have carried (a number or HRESULT,
-// a description and a source); each operation of the system catches them at
-// its own boundary and returns what its behaviour says (false, empty, -1).
+// carrying an error number or HRESULT, a description and a source; each
+// operation of the program catches them at its own boundary and returns what
+// its behaviour says (false, empty, -1).
 //
 // ProcessEnded is deliberately not a std::exception: it is thrown only by the
 // test replacement of the "end the process" seam, and must pass through every
@@ -13,12 +13,13 @@
 #include <cstdint>
 #include <stdexcept>
 
-/// Base of every error the system raises itself.
+/// Base of every error the program raises itself.
 class AppError : public std::runtime_error {
 public:
     AppError(int32_t number, const QString& description, const QString& source);
 
-    /// Error number (a runtime error number, or an HRESULT for automation errors).
+    /// Error number (6 overflow, 9 subscript, 13 type mismatch, 94 Null; an
+    /// HRESULT for automation errors; -1 for the engine unless it names one).
     int32_t Number() const { return number_; }
     const QString& Description() const { return description_; }
     const QString& Source() const { return source_; }

@@ -1,7 +1,7 @@
-// A list numbered from 1, as the shared tables of the system are (choice
-// levels, dimensions, toolbar rows). Access outside 1..Count throws
-// SubscriptError, so a bad index from catalogue data fails like the original
-// runtime's "subscript out of range" instead of reading past the end.
+// A list numbered from 1, as the program's shared tables are (choice levels,
+// dimensions, toolbar rows). Access outside 1..Count throws SubscriptError
+// (error 9, "subscript out of range"), so a bad index from catalogue data
+// fails at its boundary instead of reading past the end.
 #pragma once
 
 #include "app/Errors.h"

@@ -1,4 +1,4 @@
-// The seams between the system and its platform: message boxes, ending the
+// The seams between the program and its platform: message boxes, ending the
 // process, the program folder, the clock, the detection of a running copy,
 // the mouse pointer and the help viewer. Each has a default that does the
 // real thing (the window layer installs the real message box, pointer and
@@ -12,12 +12,11 @@
 
 #include <sys/types.h>
 
-/// Icons of a message box; the values are those of the original runtime.
-/// None shows the box without an icon.
+/// Icons of a message box (the numbers are the message-box style flags, so a
+/// recorded box prints as the familiar values). None shows no icon.
 enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
 
-/// Shapes of the mouse pointer over the program's windows; the values are
-/// those of the original runtime.
+/// Shapes of the mouse pointer over the program's windows.
 enum class MousePointer { Default = 0, Hourglass = 11 };
 
 namespace Seams {
@@ -55,7 +54,7 @@ bool AnotherCopyRunning();
 
 /// The lock file of the user with the numeric id `uid`: in $XDG_RUNTIME_DIR
 /// when it is set to an absolute path of a folder that the user owns and
-/// nobody else may use (not a link); else in /run/user/<uid> when the system
+/// nobody else may use (not a link); else in /run/user/<uid> when the machine
 /// keeps that folder for the user (owned by the user, not a link); else in
 /// /tmp/stelvarn-<uid>/. Every copy of one desktop session finds the same
 /// lock, and two users never share one.

@@ -1,6 +1,5 @@
-// The shared state of the system: the module variables through which the
-// modules talk to each other, with their original names, grouped by the module
-// that declares them. All of them live for the whole run and start empty, 0 or
+// The shared state of the program: the module variables through which the
+// modules talk to each other, grouped by the module that declares them. All of them live for the whole run and start empty, 0 or
 // false; ResetSharedState() brings them back to that for tests.
 //
 // References to classes of higher layers (the catalogue connection, the

@@ -1,5 +1,5 @@
 // The one locale accessor for every number shown to the user or read from
-// user text. It starts as the system locale; tests set German or English.
+// user text. It starts as the locale of the session; tests set German or English.
 // Numbers are always written without group separators.
 #pragma once
 
@@ -14,13 +14,13 @@ QLocale Current();
 /// Replaces the locale (tests, or a program that wants a fixed one).
 void Set(const QLocale& locale);
 
-/// Back to the system locale.
+/// Back to the locale of the session.
 void ResetToSystem();
 
 /// The locale's decimal separator, e.g. "," in German.
 QString DecimalSeparator();
 
-/// A double as the original runtime showed it: at most 15 significant digits,
+/// A double as the program shows and stores it: at most 15 significant digits,
 /// the locale's decimal separator, no group separator, E notation for very
 /// large or small values ("1E+16", "1E-05").
 QString FormatDouble(double value);

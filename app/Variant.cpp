@@ -14,7 +14,7 @@ const QDateTime& serialEpoch() {
     return epoch;
 }
 
-/// Round half to even, as the runtime's integer conversions do.
+/// Round half to even: 2.5 becomes 2, 3.5 becomes 4.
 double roundHalfEven(double value) {
     const double floor = std::floor(value);
     const double diff = value - floor;
@@ -114,7 +114,8 @@ QDateTime textToDate(const QString& text) {
 double DateToSerial(const QDateTime& date) {
     const qint64 days = serialEpoch().date().daysTo(date.date());
     const double fraction = date.time().msecsSinceStartOfDay() / 86400000.0;
-    // Before the epoch the fraction counts away from zero, as in the runtime.
+    // Before the epoch the fraction counts away from zero: -1.25 is 29.12.1899 06:00,
+    // so serials written by other programs read back as the same time of day.
     return days >= 0 ? days + fraction : days - fraction;
 }
 

@@ -1,6 +1,7 @@
 // Variant: the one value type that the catalogue, the automation layer and the
-// shared state pass around, with the conversions of the original runtime that
-// the behaviour relies on (CStr, CLng, CInt, CDbl, CBool, CDate).
+// shared state pass around, with the conversions the program relies on: to
+// text (at most 15 significant digits), to 16- and 32-bit integers (rounding
+// half to even, overflow outside the range), to double, Boolean and date.
 //
 // Conversions throw ConversionError (type mismatch, overflow, invalid use of
 // Null); callers catch them at their boundary. Numbers converted to or from
@@ -59,12 +60,12 @@ public:
     /// Boolean, Integer, Long or Double: the kinds a collection reads as a position.
     bool isNumber() const;
 
-    QString toText() const;     ///< CStr
-    int32_t toLong() const;     ///< CLng: round half to even, overflow outside 32 bits
-    int16_t toInteger() const;  ///< CInt: round half to even, overflow outside 16 bits
-    double toDouble() const;    ///< CDbl: text read in the user locale
-    bool toBool() const;        ///< CBool: "True"/"False" in any case, or a number
-    QDateTime toDate() const;   ///< CDate
+    QString toText() const;     ///< numbers as UserLocale::FormatDouble, Booleans "True"/"False"
+    int32_t toLong() const;     ///< round half to even, overflow outside 32 bits
+    int16_t toInteger() const;  ///< round half to even, overflow outside 16 bits
+    double toDouble() const;    ///< text read in the user locale
+    bool toBool() const;        ///< "True"/"False" in any case, or a number
+    QDateTime toDate() const;   ///< a date, or a day serial (DateToSerial)
     ObjectRef toObject() const; ///< the reference (null for Nothing); type mismatch otherwise
 
     /// The object as the given class, or null when it is Nothing or another class.
@@ -93,6 +94,7 @@ private:
         value_;
 };
 
-/// Days since 30.12.1899, the day count the original runtime stores dates in.
+/// Days since 30.12.1899, the day count in which catalogue and CAD dates are
+/// stored as numbers.
 double DateToSerial(const QDateTime& date);
 QDateTime SerialToDate(double serial);

@@ -14,21 +14,22 @@
 namespace modApp {
 
 struct StartupSteps {
-    /// Step 5: create DbConnection and Connect with the path; true when open.
+    /// Creates DbConnection and connects it to the catalogue at the path;
+    /// true when open.
     std::function<bool(const QString& dbPath)> CreateConnectionAndConnect;
-    /// Step 7: create DbRecordset, not yet open.
+    /// Creates DbRecordset, not yet open.
     std::function<void()> CreateRecordset;
-    /// Steps 8 and 9: LookupSetting with the name and kind; on true the value
-    /// is in LookupValue.
+    /// Looks up a catalogue setting ("Abmass", "Blechstärke") with its kind;
+    /// on true the value is in LookupValue.
     std::function<bool(const QString& name, int kind)> LookupSetting;
-    /// Step 3: fill the toolbar's button table.
+    /// Fills the toolbar's button table.
     std::function<void()> InitToolbarButtons;
-    /// Step 10: load the main window.
+    /// Loads and shows the main window.
     std::function<void()> LoadMainForm;
 };
 
-/// Installs the steps of the higher layers; missing ones are skipped (step 5
-/// and the lookups then fail as a failed connection or lookup would).
+/// Installs the steps of the higher layers; missing ones are skipped (the
+/// connection and the lookups then fail as a failed connection or lookup would).
 void SetStartupSteps(StartupSteps steps);
 const StartupSteps& GetStartupSteps();
 

@@ -17,7 +17,7 @@ public:
     bool HasVal = false;
     /// The chosen record's value exactly as the database delivered it.
     Variant PropVal;
-    /// Optional reference given to Add; not read by the system.
+    /// Optional reference given to Add; not read by the program.
     ObjectRef Präfix;
     /// Type code for writing: 0 text, 1 number, 3 date, any other yes/no.
     int32_t SEPropType = 0;

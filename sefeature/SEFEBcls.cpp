@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMessagePanel = 1;
 
-/// The Boolean true as the system writes it into the run log, in the
+/// The Boolean true as the program writes it into the run log, in the
 /// language of the user's locale.
 QString trueText() {
     return UserLocale::Current().language() == QLocale::German ? QStringLiteral("Wahr")

@@ -1,4 +1,4 @@
-// SEPropcls: the system's access to Solid Edge document properties, both of
+// SEPropcls: the program's access to Solid Edge document properties, both of
 // an open document (through its "Properties" member) and of a document file
 // on disk (through the file-properties component "SolidEdge.FileProperties").
 //

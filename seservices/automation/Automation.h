@@ -1,4 +1,4 @@
-// The late-bound automation interface through which the system reaches the
+// The late-bound automation interface through which the program reaches the
 // CAD application: objects called by member name or dispatch id, with
 // arguments by value or by reference, returning Variants that may hold
 // further objects; automation errors with their codes; event sources with
@@ -24,7 +24,7 @@ namespace automation {
 using DispId = int32_t;
 constexpr DispId DISPID_UNKNOWN = -1;
 
-/// HRESULT codes the system and the stand-in use.
+/// HRESULT codes the program and the stand-in use.
 constexpr int32_t S_OK = 0;
 constexpr int32_t E_FAIL = static_cast<int32_t>(0x80004005u);
 constexpr int32_t E_INVALIDARG = static_cast<int32_t>(0x80070057u);
@@ -40,7 +40,7 @@ constexpr int32_t DISP_E_OVERFLOW = static_cast<int32_t>(0x8002000Au);
 constexpr int32_t DISP_E_BADINDEX = static_cast<int32_t>(0x8002000Bu);
 constexpr int32_t MK_E_UNAVAILABLE = static_cast<int32_t>(0x800401E3u);
 constexpr int32_t REGDB_E_CLASSNOTREG = static_cast<int32_t>(0x80040154u);
-/// The runtime's "object variable not set" (error 91) as an HRESULT.
+/// "Object variable not set" (error 91) as an HRESULT: a call on Nothing.
 constexpr int32_t CTL_E_OBJECTNOTSET = static_cast<int32_t>(0x800A005Bu);
 
 /// A failed automation call: its HRESULT, a description and a source.

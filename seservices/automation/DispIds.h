@@ -1,8 +1,8 @@
 // Named dispatch ids, member names and codes of the CAD application's object
-// model, as the system calls them, so that every late-bound call reads as what
+// model, as the program calls them, so that every late-bound call reads as what
 // it does: automation::Get(app, seid::Application::ActiveDocumentType).
 //
-// Members the system calls by name carry their name here too (kName); members
+// Members the program calls by name carry their name here too (kName); members
 // it calls by dispatch id carry the id, and the stand-in answers both. The
 // file-properties component is called through its method tables; its "method
 // N" is the member with dispatch id N of the interface named below.

@@ -1,4 +1,4 @@
-// Conversions of Variant that the rest of the system relies on.
+// Conversions of Variant that the rest of the program relies on.
 #include "app/Variant.h"
 #include "app/Errors.h"
 #include "tests/support/TestSupport.h"

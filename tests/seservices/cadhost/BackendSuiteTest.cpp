@@ -1,4 +1,4 @@
-// One suite, two back ends: the stand-in's behaviour that the system's tests
+// One suite, two back ends: the stand-in's behaviour that the program's tests
 // rely on (calls by name and dispatch id, by-reference results, errors with
 // their codes, events in order, references held and compared), run against
 // the in-process stand-in and against the CAD host through the session bus.

@@ -1,4 +1,4 @@
-// Every member the system calls on the CAD application, by the name or the
+// Every member the program calls on the CAD application, by the name or the
 // dispatch id it calls it by, checked on the stand-in object that answers it:
 // one row per object and member, grouped by the code that calls it.
 #include "seservices/automation/DispIds.h"

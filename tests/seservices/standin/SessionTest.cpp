@@ -87,7 +87,7 @@ TEST(StandinDemoSession, AssemblyHoldsThePartAndTheSheetWithOneSelected) {
     Session::Stop();
 }
 
-/// Changes made through the automation layer, as the system makes them.
+/// Changes made through the automation layer, as the program makes them.
 void changeThroughAutomation(const ApplicationPtr& app, const QString& bitmap) {
     const ObjectPtr assembly = GetObject(app, seid::Application::ActiveDocument);
     const ObjectPtr occurrence = GetObject(GetObject(assembly, seid::Document::Occurrences),

@@ -117,7 +117,7 @@ TEST(StandinFaults, ResolvingAPathTakesNoFaultAndCountsNoCall) {
     EXPECT_TRUE(Session::Resolve("doc:Teil1.par/Models(1)/Features(1)"));
     EXPECT_EQ(Faults::Pending(), 1);
     EXPECT_EQ(doc->Models()->CallCount(seid::Default), 0);
-    // The fault is left for the system's own call.
+    // The fault is left for the program's own call.
     EXPECT_EQ(codeOf([&] { Get(doc, "Models", {1}); }), E_ACCESSDENIED);
     EXPECT_EQ(doc->Models()->CallCount(seid::Default), 1);
 }
