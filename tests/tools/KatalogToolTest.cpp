@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(KatalogCheck, FindsOnlyTheBrokenTypesOfTheTestCatalogue) {
         const ToolRun r = run({QStringLiteral("check"), file});
         EXPECT_EQ(r.status, katalog::ExitFindings) << file.toStdString();
         EXPECT_EQ(lines(r.out), BaseFindings) << r.out.toStdString();
-        EXPECT_EQ(r.err, QStringLiteral("3 Befunde.\n"));
+        EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: 3 Befunde.\n"));
     }
 }
 
@@ -329,8 +330,8 @@ TEST(KatalogSettingsFile, ProtectedCatalogueWithoutPasswordCannotBeOpened) {
         const ToolRun r = run(arguments);
         EXPECT_EQ(r.status, katalog::ExitCannotOpen);
         EXPECT_TRUE(r.err.startsWith(
-            QStringLiteral("Kein zulässiges Kennwort für die Datenbank '%1'.\nMicrosoft JET "
-                           "Database Engine\n")
+            QStringLiteral("stelvarn-katalog: Kein zulässiges Kennwort für die Datenbank "
+                           "'%1'.\nstelvarn-katalog: Für einen Katalog mit Kennwort")
                 .arg(protectedFile)))
             << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
@@ -375,10 +376,10 @@ TEST(KatalogSettingsFile, MissingSettingsAreReportedWithTheProgramsMessages) {
     INIcls().SetVal(path, QStringLiteral("Global"), QStringLiteral("Log"), QStringLiteral("0"));
     ToolRun r = run({QStringLiteral("check"), QStringLiteral("--ini"), path});
     EXPECT_EQ(r.status, katalog::ExitCannotOpen);
-    EXPECT_EQ(r.err, QStringLiteral("Fehlender Datenbankname\n"));
+    EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: Fehlender Datenbankname\n"));
     INIcls().SetVal(path, QStringLiteral("Global"), QStringLiteral("MDB"), QStringLiteral("x.mdb"));
     r = run({QStringLiteral("check"), QStringLiteral("--ini"), path});
-    EXPECT_EQ(r.err, QStringLiteral("Eintrag Info im Inifile überprüfen\n"));
+    EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: Eintrag Info im Inifile überprüfen\n"));
 }
 
 const QString OutputSql =
@@ -498,8 +499,7 @@ TEST(KatalogQuery, FailingQueryAndMissingFileHaveTheirExitStatus) {
     ToolRun r =
         run({QStringLiteral("query"), mdb, QStringLiteral("SELECT Gibtsnicht FROM STELVARN")});
     EXPECT_EQ(r.status, katalog::ExitFindings);
-    EXPECT_EQ(r.err, QStringLiteral("Unbekannter Feldname 'Gibtsnicht'.\nMicrosoft JET Database "
-                                    "Engine\n"));
+    EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: Unbekannter Feldname 'Gibtsnicht'.\n"));
     r = run({QStringLiteral("query"), mdb, QStringLiteral("DELETE FROM STELVARN")});
     EXPECT_EQ(r.status, katalog::ExitFindings);
     QTemporaryDir dir;
@@ -507,7 +507,8 @@ TEST(KatalogQuery, FailingQueryAndMissingFileHaveTheirExitStatus) {
     r = run({QStringLiteral("check"), missing});
     EXPECT_EQ(r.status, katalog::ExitCannotOpen);
     EXPECT_TRUE(
-        r.err.startsWith(QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(missing)));
+        r.err.startsWith(QStringLiteral("stelvarn-katalog: Die Datei '%1' wurde nicht gefunden.")
+                             .arg(missing)));
 }
 
 struct CallCase {
@@ -521,7 +522,9 @@ class KatalogCalls : public ::testing::TestWithParam<CallCase> {};
 TEST_P(KatalogCalls, WrongCallsAreRefused) {
     const ToolRun r = run(GetParam().arguments);
     EXPECT_EQ(r.status, katalog::ExitCannotOpen);
-    EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(GetParam().message))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("stelvarn-katalog: ") +
+                                 QString::fromUtf8(GetParam().message)))
+        << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("Aufruf:")));
     EXPECT_FALSE(r.err.contains(QStringLiteral("geheim")));
 }
@@ -529,8 +532,13 @@ TEST_P(KatalogCalls, WrongCallsAreRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KatalogCalls,
     ::testing::Values(
-        CallCase{"NoCommand", {}, "Es fehlt der Befehl"},
-        CallCase{"UnknownCommand", {"export", "k.mdb"}, "Unbekannter Befehl 'export'."},
+        CallCase{"NoCommand", {}, "Es fehlt der Befehl (query, check oder cache)."},
+        CallCase{"UnknownCommand", {"frobnicate", "k.mdb"}, "Unbekannter Befehl frobnicate\n"},
+        // The command is named before the settings file is looked for.
+        CallCase{"UnknownCommandBeforeTheFile",
+                 {"frobnicate", "--ini", "/gibt/es/nicht.ini"},
+                 "Unbekannter Befehl frobnicate\n"},
+        CallCase{"UnknownCommandWithoutFile", {"frobnicate"}, "Unbekannter Befehl frobnicate\n"},
         CallCase{"NoFile", {"check"}, "Es fehlt die Katalogdatei."},
         CallCase{"NoSql", {"query", "k.mdb"}, "query erwartet genau eine SQL-Anweisung."},
         CallCase{"TwoSql",
@@ -543,14 +551,61 @@ INSTANTIATE_TEST_SUITE_P(
                  {"check", "k.mdb", "--kennwort=geheim"},
                  "Ein Kennwort wird nicht auf der Befehlszeile angenommen"},
         CallCase{"IniWithoutPath", {"check", "--ini"}, "Nach --ini fehlt der Wert."},
+        CallCase{"UnknownOptionWithValue",
+                 {"check", "k.mdb", "--schnell=ja"},
+                 "Unbekannte Option --schnell=ja."},
         CallCase{"UnknownOption", {"check", "k.mdb", "--schnell"}, "Unbekannte Option --schnell."},
         CallCase{"UnknownFormat",
                  {"query", "k.mdb", "SELECT 1", "--format", "xml"},
                  "Unbekanntes Format 'xml'; möglich sind tsv, csv und json."},
         CallCase{"FormatForCheck",
                  {"check", "k.mdb", "--format", "csv"},
-                 "--format gilt nur für query."}),
+                 "--format gilt nur für query."},
+        CallCase{"UnknownFormatWithEquals",
+                 {"query", "k.mdb", "SELECT 1", "--format=xml"},
+                 "Unbekanntes Format 'xml'; möglich sind tsv, csv und json."}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return info.param.name; });
+
+TEST(KatalogCalls, OptionValuesMayFollowAnEqualsSign) {
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    const QString sql = QStringLiteral("SELECT ID FROM STELVARN WHERE ID IN (101, 102) ORDER BY ID");
+    const ToolRun spaced =
+        run({QStringLiteral("query"), mdb, sql, QStringLiteral("--format"), QStringLiteral("csv")});
+    const ToolRun joined = run({QStringLiteral("query"), mdb, sql, QStringLiteral("--format=csv")});
+    EXPECT_EQ(joined.status, katalog::ExitOk) << joined.err.toStdString();
+    EXPECT_EQ(joined.out, QStringLiteral("ID\r\n101\r\n102\r\n"));
+    EXPECT_EQ(joined.out, spaced.out);
+
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("VOZevada.ini"));
+    INIcls().SetVal(ini, QStringLiteral("Global"), QStringLiteral("MDB"), mdb);
+    INIcls().SetVal(ini, QStringLiteral("Global"), QStringLiteral("Info"),
+                    QStringLiteral("Gibtsnicht"));
+    const ToolRun check = run({QStringLiteral("check"), QStringLiteral("--ini=") + ini,
+                               QStringLiteral("--info=EINSTELLUNGEN")});
+    EXPECT_EQ(lines(check.out), BaseFindings) << check.err.toStdString();
+}
+
+TEST(KatalogCalls, VersionAndHelpNeedNoCatalogue) {
+    const ToolRun version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, katalog::ExitOk);
+    EXPECT_EQ(version.out, QStringLiteral("stelvarn-katalog " STELVARN_PROJECT_VERSION "\n"));
+    EXPECT_TRUE(version.err.isEmpty());
+
+    // Every command that the messages name has its line in the help.
+    const ToolRun help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, katalog::ExitOk);
+    const QString named = run({}).err.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+    const QStringList commands =
+        named.split(QRegularExpression(QStringLiteral(",\\s*|\\s+oder\\s+")));
+    ASSERT_GE(commands.size(), 3) << named.toStdString();
+    for (const QString& command : commands) {
+        EXPECT_TRUE(help.out.contains(QStringLiteral("  stelvarn-katalog ") + command + QLatin1Char(' ')))
+            << command.toStdString();
+        EXPECT_NE(run({command}).err.left(60), run({QStringLiteral("frobnicate")}).err.left(60))
+            << command.toStdString() << " is a known command";
+    }
+}
 
 struct CellCase {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include "app/Errors.h"
 #include "app/INIcls.h"
+#include "app/ProgramVersion.h"
 #include "app/Variant.h"
 #include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/Connection.h"
@@ -21,6 +22,16 @@ namespace katalog {
 
 namespace {
 
+const QString ProgramName = QStringLiteral("stelvarn-katalog");
+
+/// Every command of the tool, in the order the help names them.
+const QStringList Commands = {QStringLiteral("query"), QStringLiteral("check"),
+                              QStringLiteral("cache")};
+
+/// The options that take a value: "--name value" or "--name=value".
+const QStringList ValueOptions = {QStringLiteral("--ini"), QStringLiteral("--info"),
+                                  QStringLiteral("--format")};
+
 const QString Usage = QStringLiteral(
     "Aufruf:\n"
     "  stelvarn-katalog query DATEI \"SQL\" [--format tsv|csv|json]\n"
@@ -28,6 +39,7 @@ const QString Usage = QStringLiteral(
     "  stelvarn-katalog check DATEI [--info EINSTELLUNGSTABELLE]\n"
     "  stelvarn-katalog check --ini EINSTELLUNGSDATEI\n"
     "  stelvarn-katalog cache [--clear]\n"
+    "  stelvarn-katalog --version | --help\n"
     "\n"
     "query führt eine SQL-Anweisung aus und gibt die Zeilen durch Tabulatoren getrennt aus,\n"
     "mit einer Kopfzeile; Null bleibt leer. --format csv schreibt CSV nach RFC 4180,\n"
@@ -39,6 +51,7 @@ const QString Usage = QStringLiteral(
     "--clear löscht sie.\n"
     "Mit --ini werden MDB, Info und DbPassword aus der Einstellungsdatei (Abschnitt Global)\n"
     "gelesen. Ein Kennwort wird nie auf der Befehlszeile angegeben.\n"
+    "Optionen mit Wert gehen als --option WERT oder --option=WERT.\n"
     "Rückgabewert: 0 in Ordnung, 1 Befunde oder Abfrage gescheitert, 2 Katalog nicht zu\n"
     "öffnen oder falscher Aufruf.\n");
 
@@ -51,8 +64,22 @@ struct Source {
     std::optional<QString> password;
 };
 
-int usageError(QTextStream& err, const QString& message) {
-    err << message << "\n\n" << Usage;
+/// Starts a message on standard error: every one names the tool first, so
+/// that it can be told apart in a script's output.
+QTextStream& message(QTextStream& err) {
+    err << ProgramName << ": ";
+    return err;
+}
+
+/// "query, check oder cache": the commands, for the messages.
+QString commandList() {
+    QStringList all = Commands;
+    const QString last = all.takeLast();
+    return all.join(QStringLiteral(", ")) + QStringLiteral(" oder ") + last;
+}
+
+int usageError(QTextStream& err, const QString& text) {
+    message(err) << text << "\n\n" << Usage;
     err.flush();
     return ExitCannotOpen;
 }
@@ -98,9 +125,11 @@ std::optional<engine::Connection*> open(engine::Connection& connection, const So
         connection.Open();
         return &connection;
     } catch (const AppError& e) {
-        err << e.Description() << "\n" << e.Source() << "\n";
+        // The engine's source line ("Microsoft JET Database Engine") belongs
+        // to the window's message box; the tool names itself instead.
+        message(err) << e.Description() << "\n";
         if (e.Number() == -2147217843 && !source.password) {
-            err << "Für einen Katalog mit Kennwort die Einstellungsdatei mit --ini angeben "
+            message(err) << "Für einen Katalog mit Kennwort die Einstellungsdatei mit --ini angeben "
                    "(Schlüssel DbPassword).\n";
         }
         err.flush();
@@ -182,7 +211,7 @@ int runQuery(const Source& source, const QString& sql, OutputFormat format, QTex
     try {
         result = connection.database()->Query(sql);
     } catch (const AppError& e) {
-        err << e.Description() << "\n" << e.Source() << "\n";
+        message(err) << e.Description() << "\n";
         err.flush();
         return ExitFindings;
     }
@@ -213,9 +242,9 @@ int runCheck(const Source& source, QTextStream& out, QTextStream& err) {
     }
     out.flush();
     if (findings.empty()) {
-        err << "Keine Befunde.\n";
+        message(err) << "Keine Befunde.\n";
     } else {
-        err << (findings.size() == 1 ? QStringLiteral("1 Befund.")
+        message(err) << (findings.size() == 1 ? QStringLiteral("1 Befund.")
                                      : QStringLiteral("%1 Befunde.").arg(findings.size()))
             << "\n";
     }
@@ -305,6 +334,22 @@ QString CsvField(const Variant& value) {
 
 namespace {
 
+/// The arguments with every "--name=value" of an option that takes a value
+/// written as "--name", "value".
+QStringList splitOptionValues(const QStringList& arguments) {
+    QStringList split;
+    for (const QString& argument : arguments) {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (argument.startsWith(QLatin1String("--")) && equals > 2 &&
+            ValueOptions.contains(argument.left(equals))) {
+            split << argument.left(equals) << argument.mid(equals + 1);
+        } else {
+            split << argument;
+        }
+    }
+    return split;
+}
+
 /// `cache`: where the catalogue images are and how large; `--clear` removes
 /// them.
 int runCache(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -315,7 +360,7 @@ int runCache(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     if (clear) {
         const int removed = engine::CatalogueCache::Clear();
         if (removed < 0) {
-            err << QStringLiteral("Der Ordner '%1' kann nicht geleert werden.\n")
+            message(err) << QStringLiteral("Der Ordner '%1' kann nicht geleert werden.\n")
                        .arg(engine::CatalogueCache::Folder());
             err.flush();
             return ExitCannotOpen;
@@ -335,24 +380,33 @@ int runCache(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-int RunKatalog(const QStringList& arguments, QTextStream& out, QTextStream& err) {
-    if (arguments.isEmpty() || arguments.front() == QLatin1String("--help") ||
-        arguments.front() == QLatin1String("-h")) {
-        if (arguments.isEmpty()) {
-            return usageError(err, QStringLiteral("Es fehlt der Befehl (query oder check)."));
-        }
+int RunKatalog(const QStringList& given, QTextStream& out, QTextStream& err) {
+    if (given.isEmpty()) {
+        return usageError(err, QStringLiteral("Es fehlt der Befehl (%1).").arg(commandList()));
+    }
+    const QString command = given.front();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         out << Usage;
         out.flush();
         return ExitOk;
     }
-    for (const QString& argument : arguments) {
+    if (command == QLatin1String("--version")) {
+        out << ProgramVersion::Line(ProgramName) << "\n";
+        out.flush();
+        return ExitOk;
+    }
+    for (const QString& argument : given) {
         if (looksLikePasswordOption(argument)) {
             return usageError(err, QStringLiteral("Ein Kennwort wird nicht auf der Befehlszeile "
                                                   "angenommen; es steht in der "
                                                   "Einstellungsdatei (DbPassword, mit --ini)."));
         }
     }
-    const QString command = arguments.front();
+    // The command is known before any file is looked at.
+    if (!Commands.contains(command)) {
+        return usageError(err, QStringLiteral("Unbekannter Befehl %1").arg(command));
+    }
+    const QStringList arguments = splitOptionValues(given);
     if (command == QLatin1String("cache")) {
         return runCache(arguments.mid(1), out, err);
     }
@@ -394,7 +448,7 @@ int RunKatalog(const QStringList& arguments, QTextStream& out, QTextStream& err)
     if (!iniPath.isEmpty()) {
         const QString problem = readSettings(iniPath, source);
         if (!problem.isEmpty()) {
-            err << problem << "\n";
+            message(err) << problem << "\n";
             err.flush();
             return ExitCannotOpen;
         }
@@ -422,7 +476,7 @@ int RunKatalog(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
         return runCheck(source, out, err);
     }
-    return usageError(err, QStringLiteral("Unbekannter Befehl '%1'.").arg(command));
+    return usageError(err, QStringLiteral("Unbekannter Befehl %1").arg(command));
 }
 
 } // namespace katalog

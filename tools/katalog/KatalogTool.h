@@ -7,6 +7,11 @@
 //   stelvarn-katalog check DATEI [--info TABELLE]
 //   stelvarn-katalog check --ini PFAD           MDB, Info and DbPassword from the file
 //   stelvarn-katalog cache [--clear]            the catalogue cache: folder and size, or empty it
+//   stelvarn-katalog --version | --help
+//
+// An option's value follows it as the next argument or after "=" (--ini=PFAD).
+// The command is checked before anything else, so an unknown one is named
+// as such. Every message on standard error begins with "stelvarn-katalog: ".
 //
 // A password is never taken on the command line: a catalogue with a password
 // is opened through its settings file (key DbPassword), as the program does.
