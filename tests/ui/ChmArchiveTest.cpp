@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ TEST(ChmArchive, ReadsTheCompiledHelpFile) {
     // Every page the contents name is in the file; paths compare without
     // regard to letter case.
     const QString page = ChmArchive::DecodeHtml(chm.Read(QStringLiteral("/meldungen.htm")));
-    EXPECT_TRUE(page.contains(QStringLiteral("„Datenbankverbindung gescheitert“")));
+    EXPECT_TRUE(QTextDocumentFragment::fromHtml(page).toPlainText().contains(
+        QStringLiteral("„Datenbankverbindung gescheitert“")));
     EXPECT_FALSE(chm.Read(QStringLiteral("BEFEHLE.HTM")).isNull());
     EXPECT_TRUE(chm.Read(QStringLiteral("/fehlt.htm")).isNull());
 
