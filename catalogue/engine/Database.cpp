@@ -17,12 +17,15 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 
 namespace engine {
 
 namespace {
+
+std::vector<IndexInfo> readIndexes(sqlite3* db);
 
 QString folded(const QString& name) {
     return name.toCaseFolded();
@@ -392,6 +395,7 @@ std::shared_ptr<Database> Database::Open(const QString& path,
             add(column.name);
         }
     }
+    db->indexes_ = readIndexes(db->db_);
     db->lockDown();
     return db;
 }
@@ -469,6 +473,82 @@ QueryResult Database::Query(const QString& sql) const {
         SortRows(result.rows, columns);
     }
     return result;
+}
+
+QueryResult Database::ReadTable(const TableInfo& table) const {
+    // The engine's own names, so no translation from the Jet dialect.
+    const QByteArray sql =
+        (QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table.name) + QStringLiteral(" ORDER BY rowid"))
+            .toUtf8();
+    StmtPtr stmt = prepareSingle(db_, sql);
+    QueryResult result;
+    const int count = sqlite3_column_count(stmt.get());
+    for (int i = 0; i < count; ++i) {
+        result.names << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+        result.types.push_back(static_cast<size_t>(i) < table.columns.size()
+                                   ? table.columns[static_cast<size_t>(i)].type
+                                   : ColumnType::Any);
+    }
+    result.rows.reserve(static_cast<size_t>(std::max<int64_t>(table.rowCount, 0)));
+    int step = 0;
+    while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        std::vector<Variant> row;
+        row.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            row.push_back(ReadValue(stmt.get(), i, result.types[static_cast<size_t>(i)]));
+        }
+        result.rows.push_back(std::move(row));
+    }
+    if (step != SQLITE_DONE) {
+        throw queryError(db_);
+    }
+    return result;
+}
+
+namespace {
+
+/// The indexes of the loaded database, read before it is locked down (the
+/// index pragmas are no SELECT).
+std::vector<IndexInfo> readIndexes(sqlite3* db) {
+    std::vector<IndexInfo> found;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND "
+                           "sql IS NOT NULL ORDER BY rowid",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        throw queryError(db);
+    }
+    StmtPtr list(raw);
+    while (sqlite3_step(list.get()) == SQLITE_ROW) {
+        IndexInfo index;
+        index.name = QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)));
+        index.table = QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1)));
+        found.push_back(index);
+    }
+    for (IndexInfo& index : found) {
+        raw = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_index_info(?1) ORDER BY seqno", -1,
+                               &raw, nullptr) != SQLITE_OK) {
+            throw queryError(db);
+        }
+        StmtPtr columns(raw);
+        const QByteArray name = index.name.toUtf8();
+        sqlite3_bind_text(columns.get(), 1, name.constData(), static_cast<int>(name.size()),
+                          SQLITE_TRANSIENT);
+        while (sqlite3_step(columns.get()) == SQLITE_ROW) {
+            index.columns << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0)));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+const std::vector<IndexInfo>& Database::indexes() const {
+    return indexes_;
 }
 
 } // namespace engine

@@ -45,6 +45,13 @@ struct QueryResult {
     std::vector<std::vector<Variant>> rows;
 };
 
+/// An index of the loaded catalogue: its name, its table, its columns in order.
+struct IndexInfo {
+    QString name;
+    QString table;
+    QStringList columns;
+};
+
 class Database {
 public:
     /// Opens the catalogue file at `path`. `password` is the database
@@ -81,6 +88,14 @@ public:
     /// the engine rejects it.
     QueryResult Query(const QString& sql) const;
 
+    /// Every row of a loaded table in the file's order, each column read as
+    /// its type. Throws DatabaseError.
+    QueryResult ReadTable(const TableInfo& table) const;
+
+    /// The indexes built on the loaded tables for the catalogue queries, in
+    /// the order they were made.
+    const std::vector<IndexInfo>& indexes() const;
+
     /// SQLite's plan for one SQL statement in the Jet dialect (the detail
     /// column of EXPLAIN QUERY PLAN, one line a step). Throws DatabaseError.
     QStringList QueryPlan(const QString& sql) const;
@@ -110,6 +125,7 @@ private:
     FileFormat format_ = FileFormat::Unknown;
     QString path_;
     std::vector<TableInfo> tables_;
+    std::vector<IndexInfo> indexes_;
     QHash<QString, QString> names_; // case-folded name -> stored spelling
     QSet<QString> ambiguous_;       // case-folded names with several spellings
 };

@@ -532,13 +532,15 @@ TEST_P(KatalogCalls, WrongCallsAreRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KatalogCalls,
     ::testing::Values(
-        CallCase{"NoCommand", {}, "Es fehlt der Befehl (query, check oder cache)."},
+        CallCase{"NoCommand", {}, "Es fehlt der Befehl (query, check, tables, schema, export oder cache)."},
         CallCase{"UnknownCommand", {"frobnicate", "k.mdb"}, "Unbekannter Befehl frobnicate\n"},
         // The command is named before the settings file is looked for.
         CallCase{"UnknownCommandBeforeTheFile",
                  {"frobnicate", "--ini", "/gibt/es/nicht.ini"},
                  "Unbekannter Befehl frobnicate\n"},
         CallCase{"UnknownCommandWithoutFile", {"frobnicate"}, "Unbekannter Befehl frobnicate\n"},
+        CallCase{"ExportWithoutTarget", {"export", "k.mdb"}, "export erwartet genau ein Ziel"},
+        CallCase{"SqlForQuery", {"query", "k.mdb", "SELECT 1", "--sql"}, "--sql gilt nur für"},
         CallCase{"NoFile", {"check"}, "Es fehlt die Katalogdatei."},
         CallCase{"NoSql", {"query", "k.mdb"}, "query erwartet genau eine SQL-Anweisung."},
         CallCase{"TwoSql",

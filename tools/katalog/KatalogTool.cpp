@@ -8,8 +8,11 @@
 #include "catalogue/engine/Connection.h"
 #include "catalogue/engine/Database.h"
 #include "tools/katalog/KatalogCheck.h"
+#include "tools/katalog/KatalogSchema.h"
+#include "tools/katalog/SqliteExport.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,8 +28,9 @@ namespace {
 const QString ProgramName = QStringLiteral("stelvarn-katalog");
 
 /// Every command of the tool, in the order the help names them.
-const QStringList Commands = {QStringLiteral("query"), QStringLiteral("check"),
-                              QStringLiteral("cache")};
+const QStringList Commands = {QStringLiteral("query"),  QStringLiteral("check"),
+                              QStringLiteral("tables"), QStringLiteral("schema"),
+                              QStringLiteral("export"), QStringLiteral("cache")};
 
 /// The options that take a value: "--name value" or "--name=value".
 const QStringList ValueOptions = {QStringLiteral("--ini"), QStringLiteral("--info"),
@@ -38,6 +42,10 @@ const QString Usage = QStringLiteral(
     "  stelvarn-katalog query --ini EINSTELLUNGSDATEI \"SQL\" [--format tsv|csv|json]\n"
     "  stelvarn-katalog check DATEI [--info EINSTELLUNGSTABELLE]\n"
     "  stelvarn-katalog check --ini EINSTELLUNGSDATEI\n"
+    "  stelvarn-katalog tables DATEI\n"
+    "  stelvarn-katalog schema DATEI [TABELLE] [--sql]\n"
+    "  stelvarn-katalog export DATEI ZIEL.sqlite\n"
+    "  stelvarn-katalog export DATEI ZIEL.sql --sql      (ZIEL - für die Standardausgabe)\n"
     "  stelvarn-katalog cache [--clear]\n"
     "  stelvarn-katalog --version | --help\n"
     "\n"
@@ -47,6 +55,11 @@ const QString Usage = QStringLiteral(
     "Rechner gleich: Zahlen mit Dezimalpunkt, Datumswerte nach ISO 8601, Ja/Nein als 1/0.\n"
     "check prüft, ob der Katalog enthält, was Stelvarn braucht, und nennt jeden Befund in\n"
     "einer Zeile.\n"
+    "tables nennt die Tabellen des Katalogs, schema die Spalten einer oder jeder Tabelle mit\n"
+    "dem Typ, als den Stelvarn sie liest (--sql: als CREATE TABLE für SQLite).\n"
+    "export schreibt den Katalog als SQLite-Datei in der Form, die Stelvarn liest (Tabellen,\n"
+    "Textspalten ohne Unterschied der Groß- und Kleinschreibung, Indizes); --sql schreibt\n"
+    "dasselbe als SQL-Text. Eine vorhandene Zieldatei wird nicht überschrieben.\n"
     "cache zeigt den Ordner der zwischengespeicherten Katalogabbilder und ihre Größe;\n"
     "--clear löscht sie.\n"
     "Mit --ini werden MDB, Info und DbPassword aus der Einstellungsdatei (Abschnitt Global)\n"
@@ -252,6 +265,81 @@ int runCheck(const Source& source, QTextStream& out, QTextStream& err) {
     return findings.empty() ? ExitOk : ExitFindings;
 }
 
+int runTables(const Source& source, QTextStream& out, QTextStream& err) {
+    engine::Connection connection;
+    if (!open(connection, source, err)) {
+        return ExitCannotOpen;
+    }
+    WriteTables(*connection.database(), out);
+    return ExitOk;
+}
+
+int runSchema(const Source& source, const QString& table, bool sql, QTextStream& out,
+              QTextStream& err) {
+    engine::Connection connection;
+    if (!open(connection, source, err)) {
+        return ExitCannotOpen;
+    }
+    if (!WriteSchema(*connection.database(), table, sql, out)) {
+        message(err) << QStringLiteral("Die Tabelle '%1' gibt es im Katalog nicht.\n").arg(table);
+        err.flush();
+        return ExitFindings;
+    }
+    return ExitOk;
+}
+
+/// `export`: the catalogue into an SQLite file, or as SQL text into a file or
+/// onto standard output ("-").
+int runExport(const Source& source, const QString& target, bool sql, QTextStream& out,
+              QTextStream& err) {
+    engine::Connection connection;
+    if (!open(connection, source, err)) {
+        return ExitCannotOpen;
+    }
+    try {
+        long long rows = 0;
+        if (!sql) {
+            SqliteFileTarget file(target);
+            rows = ExportCatalogue(*connection.database(), file);
+        } else if (target == QLatin1String("-")) {
+            SqlTextTarget text(out);
+            rows = ExportCatalogue(*connection.database(), text);
+        } else {
+            QSaveFile file(target);
+            if (QFileInfo::exists(target) || !file.open(QIODevice::WriteOnly)) {
+                message(err) << QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: %2.\n")
+                           .arg(target, QFileInfo::exists(target)
+                                            ? QStringLiteral("die Datei gibt es schon; sie wird "
+                                                             "nicht überschrieben")
+                                            : file.errorString());
+                err.flush();
+                return ExitFindings;
+            }
+            QTextStream stream(&file);
+            SqlTextTarget text(stream);
+            rows = ExportCatalogue(*connection.database(), text);
+            if (!file.commit()) {
+                message(err) << QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: %2.\n")
+                           .arg(target, file.errorString());
+                err.flush();
+                return ExitFindings;
+            }
+        }
+        if (target != QLatin1String("-")) {
+            err << QStringLiteral("%1 Tabellen mit %2 Zeilen nach '%3' geschrieben.\n")
+                       .arg(connection.database()->tables().size())
+                       .arg(rows)
+                       .arg(target);
+            err.flush();
+        }
+    } catch (const AppError& e) {
+        message(err) << e.Description() << "\n";
+        err.flush();
+        return ExitFindings;
+    }
+    return ExitOk;
+}
+
 } // namespace
 
 QString PlainText(const Variant& value) {
@@ -415,6 +503,7 @@ int RunKatalog(const QStringList& given, QTextStream& out, QTextStream& err) {
     QString iniPath;
     QString info;
     QString formatName;
+    bool sqlText = false;
     QStringList positional;
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QString& a = rest[i];
@@ -426,6 +515,8 @@ int RunKatalog(const QStringList& given, QTextStream& out, QTextStream& err) {
             (a == QLatin1String("--ini")    ? iniPath
              : a == QLatin1String("--info") ? info
                                             : formatName) = rest[++i];
+        } else if (a == QLatin1String("--sql")) {
+            sqlText = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             return usageError(err, QStringLiteral("Unbekannte Option %1.").arg(a));
         } else {
@@ -444,6 +535,9 @@ int RunKatalog(const QStringList& given, QTextStream& out, QTextStream& err) {
     }
     if (!formatName.isEmpty() && command != QLatin1String("query")) {
         return usageError(err, QStringLiteral("--format gilt nur für query."));
+    }
+    if (sqlText && command != QLatin1String("schema") && command != QLatin1String("export")) {
+        return usageError(err, QStringLiteral("--sql gilt nur für schema und export."));
     }
     if (!iniPath.isEmpty()) {
         const QString problem = readSettings(iniPath, source);
@@ -475,6 +569,27 @@ int RunKatalog(const QStringList& given, QTextStream& out, QTextStream& err) {
                               QStringLiteral("Unerwartete Angabe '%1'.").arg(positional.front()));
         }
         return runCheck(source, out, err);
+    }
+    if (command == QLatin1String("tables")) {
+        if (!positional.isEmpty()) {
+            return usageError(err,
+                              QStringLiteral("Unerwartete Angabe '%1'.").arg(positional.front()));
+        }
+        return runTables(source, out, err);
+    }
+    if (command == QLatin1String("schema")) {
+        if (positional.size() > 1) {
+            return usageError(err, QStringLiteral("Unerwartete Angabe '%1'.").arg(positional[1]));
+        }
+        return runSchema(source, positional.value(0), sqlText, out, err);
+    }
+    if (command == QLatin1String("export")) {
+        if (positional.size() != 1) {
+            return usageError(err, QStringLiteral("export erwartet genau ein Ziel (eine "
+                                                  "SQLite-Datei, mit --sql eine SQL-Datei oder "
+                                                  "-)."));
+        }
+        return runExport(source, positional.front(), sqlText, out, err);
     }
     return usageError(err, QStringLiteral("Unbekannter Befehl %1").arg(command));
 }
