@@ -42,6 +42,9 @@ public:
     /// Text of the length box txtLänge (millimetres as the user typed them).
     virtual QString LengthBoxText() const = 0;
     virtual void SetLengthBoxText(const QString& text) = 0;
+    /// Gives the length box the focus with its whole text selected, so that
+    /// the user can type the length again.
+    virtual void FocusLengthBox() = 0;
 
     /// Number of entries of the bend list cmbBiegewerte.
     virtual int BendChoiceCount() const = 0;

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kMessagePanel = 1;
+const QString kSelectPartRequest = QStringLiteral("Blech oder Bibliotheksteil wählen");
 
 /// The Boolean true as the program writes it into the run log, in the
 /// language of the user's locale.
@@ -81,15 +82,24 @@ bool SEFEBcls::SetNewDim() {
     if (!SE) {
         return false;
     }
+    if (!modApp::IsPartMode && !modApp::IsSheetMetalMode) {
+        // The window shows no target: the chosen record would land in
+        // whatever document the CAD object looked at last.
+        modApp::LastMessage = kSelectPartRequest;
+        return false;
+    }
     try {
         if (modApp::IsPartMode) {
-            double millimetres = modApp::CurrentLength;
-            if (Additional::TryParseDouble(window_.LengthBoxText(), millimetres)) {
-                modApp::CurrentLength = millimetres / 1000.0;
-            } else {
+            double millimetres = 0;
+            if (!Additional::TryParseDouble(window_.LengthBoxText(), millimetres)) {
+                // Writing the old length instead would end the command as a
+                // success with the typed value silently dropped.
                 modApp::LastMessage =
                     QStringLiteral("Ungültige Eingabe für ") + modApp::LengthVariableName;
+                window_.FocusLengthBox();
+                return false;
             }
+            modApp::CurrentLength = millimetres / 1000.0;
         }
         if (!modApp::LoadChosenItem(window_)) {
             return false;
@@ -213,7 +223,7 @@ void SEFEBcls::SE_SelChanged(bool bPart) {
             }
         } else {
             window_.LayoutChoiceFrame();
-            window_.ShowStatus(QStringLiteral("Blech oder Bibliotheksteil wählen"), kMessagePanel);
+            window_.ShowStatus(kSelectPartRequest, kMessagePanel);
             // The layout pass's request to select a part is on the status
             // bar now; kept, it would come up as a message box when the
             // program ends on a change of the active document.

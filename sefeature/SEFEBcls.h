@@ -40,8 +40,10 @@ public:
     /// nothing to write (no selected entry, no thickness, no bend table).
     bool WriteBiegeWerteInSE();
     /// First stage of "do": length box, chosen record, dimensions or bend
-    /// values, density. False with the reason in LastMessage; a failed
-    /// density write or a bad length leaves its message and the result true.
+    /// values, density. False with the reason in LastMessage, and nothing
+    /// written, when neither part nor sheet-metal mode is set or the length
+    /// box holds no number (the box then gets the focus); a failed density
+    /// write leaves its message and the result true.
     bool SetNewDim();
     bool SetNewProp();
     /// Fixes the stock feature of a part not yet fixed and logs it. The

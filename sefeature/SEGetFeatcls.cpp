@@ -227,6 +227,12 @@ bool SEGetFeatcls::GetSelSet() {
     modApp::IsPartMode = false;
     modApp::IsSheetMetalMode = false;
     resetStoredItem();
+    // Nothing of the previous selection stays reachable: a selection that is
+    // no target must leave no document to write into.
+    SelOccurrence.reset();
+    SelReference.reset();
+    ActiveDoc.reset();
+    StockFeature.reset();
     try {
         const ObjectPtr selectSet = GetObject(AsmDoc, seid::Document::SelectSet);
         if (Get(selectSet, seid::SelectSet::Count).toLong() != 1) {

@@ -81,6 +81,9 @@ void LayoutChoiceFrame(ui::frmMain& form) {
                  form.chkShowAll, form.cmbBiegewerte}) {
             control->setVisible(false);
         }
+        // A choice left in the hidden list would still be read as the chosen
+        // record.
+        form.List1->Clear();
         modApp::LastMessage = QStringLiteral("Blech oder Bibliotheksteil auswählen");
         return;
     }

@@ -21,8 +21,8 @@ class frmMain;
 namespace DimFrame0 {
 
 /// Shows and places the controls of the current stock type (or hides them
-/// all, leaving "Blech oder Bibliotheksteil auswählen" in LastMessage, when
-/// neither mode is set); sets the check box from ItemReleased last, which
+/// all, empties the list and leaves "Blech oder Bibliotheksteil auswählen" in
+/// LastMessage, when neither mode is set); sets the check box from ItemReleased last, which
 /// runs its click handling when the state changes. Never fails.
 void LayoutChoiceFrame(ui::frmMain& form);
 /// Empties the drop-down levels 1 to ChoiceCount - 1 and the list.

@@ -405,6 +405,12 @@ void frmMain::SetLengthBoxText(const QString& text) {
     txtLänge->setText(text);
 }
 
+void frmMain::FocusLengthBox() {
+    txtLänge->setFocus(Qt::OtherFocusReason);
+    // Already focused, the box gets no focus event: select here as well.
+    txtLänge_GotFocus();
+}
+
 int frmMain::BendChoiceCount() const {
     return cmbBiegewerte->ListCount();
 }

@@ -114,6 +114,7 @@ public:
     void ShowStatus(const QString& text, int panel) override;
     QString LengthBoxText() const override;
     void SetLengthBoxText(const QString& text) override;
+    void FocusLengthBox() override;
     int BendChoiceCount() const override;
     std::optional<int32_t> SelectedBendItemData() const override;
 

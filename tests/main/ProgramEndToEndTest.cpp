@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <memory>
 
 using cadhosttest::HostProcess;
@@ -103,6 +104,17 @@ protected:
             << host.Output().toStdString();
     }
 
+    /// Starts the host on the demo session changed by `edit`.
+    void startHost(const QString& selected, const std::function<void(QJsonObject&)>& edit) {
+        QFile demo(kDemoSession);
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        QJsonObject session = QJsonDocument::fromJson(demo.readAll()).object();
+        edit(session);
+        ASSERT_TRUE(host.StartHost(QJsonDocument(session).toJson(),
+                                   {QStringLiteral("--select"), selected}))
+            << host.Output().toStdString();
+    }
+
     /// Runs the tool's start-up up to its shown window.
     bool startTool() {
         modApp::StartupSteps steps;
@@ -151,6 +163,32 @@ protected:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    /// The documents of the host's session, everything the tool may write,
+    /// as JSON text (a failure shows where they differ).
+    std::string documents() {
+        return QJsonDocument(saved()[QStringLiteral("documents")].toArray()).toJson().toStdString();
+    }
+
+    /// Selects `occurrences` in the host and waits for the window's request
+    /// for a part.
+    void selectInHost(const QStringList& occurrences) {
+        host.Control(QStringLiteral("Select"), {QString(), occurrences});
+        ASSERT_TRUE(WaitUntil([this] {
+            return status() == QStringLiteral("Blech oder Bibliotheksteil wählen");
+        })) << status().toStdString();
+    }
+
+    /// "do" while the window shows no target: nothing written, the window
+    /// stays and keeps asking for a part.
+    void expectDoWritesNothing() {
+        const std::string before = documents();
+        EXPECT_FALSE(ends([this] { form().tlbAction_ButtonClick(1); }));
+        EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil wählen"));
+        EXPECT_TRUE(form().isVisible());
+        EXPECT_TRUE(seams.messages.empty());
+        EXPECT_EQ(documents(), before) << "the host's session changed";
     }
 
     ui::frmMain& form() { return *form_; }
@@ -256,6 +294,74 @@ TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {
         return status() == QStringLiteral("Blech oder Bibliotheksteil wählen");
     })) << status().toStdString();
 }
+
+TEST_F(ProgramEndToEnd, DoWithTwoOccurrencesSelectedWritesNothing) {
+    startHost(QStringLiteral("Rohr.par:1"));
+    ASSERT_TRUE(startTool());
+    ASSERT_EQ(form().List1->Text(), "48,3 x 2,9");
+    selectInHost({QStringLiteral("Rohr.par:1"), QStringLiteral("Flachstahl.par:1")});
+    // The hidden list holds no choice that a later command could read.
+    EXPECT_EQ(form().List1->ListIndex(), -1);
+    expectDoWritesNothing();
+}
+
+TEST_F(ProgramEndToEnd, DoAfterSelectingAPartWithoutStockDataWritesNothing) {
+    // The flat bar's part without the stock feature's attribute set.
+    startHost(QStringLiteral("Rohr.par:1"), [](QJsonObject& session) {
+        QJsonArray docs = session[QStringLiteral("documents")].toArray();
+        for (qsizetype i = 0; i < docs.size(); ++i) {
+            QJsonObject doc = docs[i].toObject();
+            if (doc[QStringLiteral("name")].toString() != QLatin1String("Flachstahl.par")) {
+                continue;
+            }
+            QJsonArray models = doc[QStringLiteral("models")].toArray();
+            QJsonObject model = models[0].toObject();
+            QJsonArray features = model[QStringLiteral("features")].toArray();
+            QJsonObject feature = features[0].toObject();
+            feature[QStringLiteral("attributeSets")] = QJsonArray();
+            features[0] = feature;
+            model[QStringLiteral("features")] = features;
+            models[0] = model;
+            doc[QStringLiteral("models")] = models;
+            docs[i] = doc;
+        }
+        session[QStringLiteral("documents")] = docs;
+    });
+    ASSERT_TRUE(startTool());
+    ASSERT_EQ(form().List1->Text(), "48,3 x 2,9");
+    selectInHost({QStringLiteral("Flachstahl.par:1")});
+    expectDoWritesNothing();
+}
+
+class ProgramEndToEndLength : public ProgramEndToEnd,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProgramEndToEndLength, AnUnreadableLengthWritesNothingAndKeepsTheWindow) {
+    startHost(QStringLiteral("Rohr.par:1"));
+    ASSERT_TRUE(startTool());
+    const std::string before = documents();
+    const QString typed = QString::fromUtf8(GetParam());
+    form().txtLänge->setText(typed);
+    form().List1->setFocus();
+
+    EXPECT_FALSE(ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_EQ(status(), QStringLiteral("Ungültige Eingabe für Länge"));
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(documents(), before) << "the host's session changed";
+    // The user corrects the length where it was typed.
+    EXPECT_EQ(form().focusWidget(), form().txtLänge);
+    EXPECT_EQ(form().txtLänge->text(), typed);
+    EXPECT_EQ(form().txtLänge->selectedText(), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ProgramEndToEndLength,
+                         ::testing::Values("12x", "1,2,5", ""),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0   ? "TrailingLetter"
+                                                : info.index == 1 ? "TwoCommas"
+                                                                  : "Empty");
+                         });
 
 TEST_F(ProgramEndToEnd, ASelectionChangeWhileAMessageBoxWaitsIsHandledAfterTheBox) {
     startHost(QStringLiteral("Rohr.par:1"));

@@ -137,18 +137,55 @@ TEST_P(LengthBox, MillimetresBecomeMetres) {
     chooseRecord103();
     window.lengthText = QString::fromUtf8(c.text);
     EXPECT_TRUE(FEB->SetNewDim());
-    EXPECT_EQ(modApp::LastMessage, QString::fromUtf8(c.message));
+    EXPECT_EQ(modApp::LastMessage, QString());
     EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Länge"))->Value(), c.metres);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LengthBox,
                          ::testing::Values(LengthCase{"Whole", "1250", 1.25, ""},
-                                           LengthCase{"DecimalComma", "1250,5", 1.2505, ""},
-                                           LengthCase{"NotANumberKeepsTheOldLength", "abc", 1.2,
-                                                      "Ungültige Eingabe für Länge"}),
+                                           LengthCase{"DecimalComma", "1250,5", 1.2505, ""}),
                          [](const ::testing::TestParamInfo<LengthCase>& info) {
                              return std::string(info.param.name);
                          });
+
+class UnreadableLength : public DimensionWrite, public ::testing::WithParamInterface<const char*> {
+};
+
+TEST_P(UnreadableLength, WritesNothingAndSendsTheUserBackToTheBox) {
+    ASSERT_TRUE(Attach(kRohrAlt));
+    LoadSequence();
+    chooseRecord103();
+    window.lengthText = QString::fromUtf8(GetParam());
+    const double density = document(kRohrAlt)->Models()->items.front()->Density();
+
+    EXPECT_FALSE(FEB->SetNewDim());
+    EXPECT_EQ(modApp::LastMessage, QStringLiteral("Ungültige Eingabe für Länge"));
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("FocusLengthBox")));
+    EXPECT_DOUBLE_EQ(modApp::CurrentLength, 1.2);
+    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Länge"))->Value(), 1.2);
+    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Durchmesser"))->Value(), 42.4);
+    EXPECT_DOUBLE_EQ(document(kRohrAlt)->Models()->items.front()->Density(), density);
+    EXPECT_TRUE(session->app()->DelayComputeWrites().empty());
+    EXPECT_EQ(stockAttribute(kRohrAlt, QStringLiteral("Default")), Variant(int32_t(102)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UnreadableLength, ::testing::Values("abc", "12x", "1,2,5", ""));
+
+TEST_F(DimensionWrite, WithoutATargetNothingIsWritten) {
+    ASSERT_TRUE(Attach(kRohrAlt));
+    LoadSequence();
+    chooseRecord103();
+    window.lengthText = QStringLiteral("1250");
+    // The selection moved to something that is no stock part.
+    modApp::IsPartMode = false;
+    modApp::IsSheetMetalMode = false;
+
+    EXPECT_FALSE(FEB->SetNewDim());
+    EXPECT_EQ(modApp::LastMessage, QStringLiteral("Blech oder Bibliotheksteil wählen"));
+    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Länge"))->Value(), 1.2);
+    EXPECT_TRUE(session->app()->DelayComputeWrites().empty());
+    EXPECT_EQ(stockAttribute(kRohrAlt, QStringLiteral("Default")), Variant(int32_t(102)));
+}
 
 TEST_F(DimensionWrite, MissingVariableFailsAndKeepsEarlierWrites) {
     ASSERT_TRUE(Attach(kRohrAlt));

@@ -50,6 +50,7 @@ public:
     void ShowStatus(const QString& text, int panel) override;
     QString LengthBoxText() const override { return lengthText; }
     void SetLengthBoxText(const QString& text) override;
+    void FocusLengthBox() override { record(QStringLiteral("FocusLengthBox")); }
     int BendChoiceCount() const override { return bendCount; }
     std::optional<int32_t> SelectedBendItemData() const override { return bendSelection; }
 
