@@ -6,13 +6,19 @@ namespace {
 constexpr int kValueLimit = 254;     // read buffer of 255 characters with terminator
 constexpr int kSectionLimit = 32766; // read buffer of 32767 characters
 const QChar kNul = QChar(u'\0');
+
+/// Saves `doc` when `changed`; a file that could not be read fails even
+/// when there was nothing to change, as nothing is known about it.
+bool saveIfChanged(const IniDocument& doc, bool changed, const QString& path, QString* error) {
+    return (!changed && !doc.readFailed()) || doc.Save(path, error);
+}
 } // namespace
 
-void INIcls::SetVal(const QString& Path, const QString& Sect, const QString& Key,
-                    const QString& Value) {
+bool INIcls::SetVal(const QString& Path, const QString& Sect, const QString& Key,
+                    const QString& Value, QString* error) {
     IniDocument doc = IniDocument::Load(Path);
     doc.SetValue(Sect, Key, Value);
-    doc.Save(Path);
+    return doc.Save(Path, error);
 }
 
 QString INIcls::GetVal(const QString& Path, const QString& Sect, const QString& Key) {
@@ -20,7 +26,8 @@ QString INIcls::GetVal(const QString& Path, const QString& Sect, const QString& 
     return value ? value->left(kValueLimit) : QString();
 }
 
-void INIcls::SetArr(const QString& Path, const QString& Sect, const QString& buffer) {
+bool INIcls::SetArr(const QString& Path, const QString& Sect, const QString& buffer,
+                    QString* error) {
     const QString content = buffer.left(buffer.size() - 1);
     QStringList lines = content.split(kNul);
     if (content.isEmpty()) {
@@ -28,22 +35,21 @@ void INIcls::SetArr(const QString& Path, const QString& Sect, const QString& buf
     }
     IniDocument doc = IniDocument::Load(Path);
     doc.ReplaceSection(Sect, lines);
-    doc.Save(Path);
+    return doc.Save(Path, error);
 }
 
-void INIcls::DelSection(const QString& Path, const QString& Sect) {
+bool INIcls::DelSection(const QString& Path, const QString& Sect, QString* error) {
     // Nothing to remove leaves the file as it is (and does not create it).
     IniDocument doc = IniDocument::Load(Path);
-    if (doc.RemoveSection(Sect)) {
-        doc.Save(Path);
-    }
+    const bool removed = doc.RemoveSection(Sect);
+    return saveIfChanged(doc, removed, Path, error);
 }
 
-void INIcls::DelKey(const QString& Path, const QString& Sect, const QString& Key) {
+bool INIcls::DelKey(const QString& Path, const QString& Sect, const QString& Key,
+                    QString* error) {
     IniDocument doc = IniDocument::Load(Path);
-    if (doc.RemoveKey(Sect, Key)) {
-        doc.Save(Path);
-    }
+    const bool removed = doc.RemoveKey(Sect, Key);
+    return saveIfChanged(doc, removed, Path, error);
 }
 
 QString INIcls::GetSection(const QString& Path, const QString& Sect) {

@@ -7,8 +7,13 @@
 // section concerned: every other line keeps its exact bytes, the file keeps
 // its encoding (UTF-8, Windows-1252 or UTF-16, see IniDocument.h) and its
 // line ends (CR LF or LF), and the new content replaces the old one
-// atomically (temporary file, rename), so an interrupted save leaves the old
-// file intact. A removal that finds nothing to remove writes nothing.
+// atomically (AtomicFile), so an interrupted or failed save leaves the old
+// file intact. A removal that finds nothing to remove writes nothing, and a
+// file that exists but cannot be read is never written.
+//
+// The writing operations return true when the file holds the change; false
+// (with the reason in `error`, when given) when it could not be read or
+// written, and the file is then unchanged.
 #pragma once
 
 #include "app/OneBasedList.h"
@@ -18,18 +23,21 @@
 class INIcls {
 public:
     /// Writes Key=Value into the section, creating file, section or key.
-    void SetVal(const QString& Path, const QString& Sect, const QString& Key, const QString& Value);
+    bool SetVal(const QString& Path, const QString& Sect, const QString& Key, const QString& Value,
+                QString* error = nullptr);
     /// The key's value (at most 254 characters); empty when file, section or
     /// key is missing.
     QString GetVal(const QString& Path, const QString& Sect, const QString& Key);
     /// Replaces the section's content by the lines in `buffer`, each followed
     /// by a NUL; the last character of `buffer` is dropped. The section keeps
     /// its place in the file; a missing one is appended.
-    void SetArr(const QString& Path, const QString& Sect, const QString& buffer);
-    /// Removes the section with all its lines.
-    void DelSection(const QString& Path, const QString& Sect);
-    /// Removes one key of the section.
-    void DelKey(const QString& Path, const QString& Sect, const QString& Key);
+    bool SetArr(const QString& Path, const QString& Sect, const QString& buffer,
+                QString* error = nullptr);
+    /// Removes the section with all its lines (true when there was none).
+    bool DelSection(const QString& Path, const QString& Sect, QString* error = nullptr);
+    /// Removes one key of the section (true when there was none).
+    bool DelKey(const QString& Path, const QString& Sect, const QString& Key,
+                QString* error = nullptr);
     /// The section's lines as stored, each followed by a NUL; empty when the
     /// section is missing or empty. At most 32767 characters are returned.
     QString GetSection(const QString& Path, const QString& Sect);

@@ -1,7 +1,9 @@
 #include "app/IniDocument.h"
 
+#include "app/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -118,9 +120,19 @@ bool isComment(const QString& trimmed) {
 IniDocument IniDocument::Load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return IniDocument();
+        IniDocument missing;
+        // A file that is there (a link to nothing counts as missing) but
+        // cannot be opened: no permission, a folder, an I/O error.
+        missing.readFailed_ = QFileInfo::exists(path);
+        return missing;
     }
-    IniDocument doc = FromBytes(file.readAll());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        IniDocument unread;
+        unread.readFailed_ = true;
+        return unread;
+    }
+    IniDocument doc = FromBytes(data);
     doc.existed_ = true;
     return doc;
 }
@@ -263,17 +275,14 @@ IniDocument::SectionContentBytes(const QString& sect) const {
     return bytes;
 }
 
-bool IniDocument::Save(const QString& path) const {
-    const QByteArray data = ToBytes();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+bool IniDocument::Save(const QString& path, QString* error) const {
+    if (readFailed_) {
+        if (error) {
+            *error = QStringLiteral("Datei kann nicht gelesen werden");
+        }
         return false;
     }
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFile::Write(path, ToBytes(), error);
 }
 
 std::optional<QString> IniDocument::sectionName(const QString& line) {

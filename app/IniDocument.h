@@ -19,7 +19,8 @@
 
 class IniDocument {
 public:
-    /// Reads the file; a missing or unreadable file gives an empty document.
+    /// Reads the file; a missing or unreadable file gives an empty document
+    /// (readFailed() tells the two apart).
     static IniDocument Load(const QString& path);
     /// The document of a file's content.
     static IniDocument FromBytes(const QByteArray& data);
@@ -27,11 +28,15 @@ public:
     /// The file's content: every line not changed with its original bytes,
     /// new lines in the file's encoding and line end.
     QByteArray ToBytes() const;
-    /// Writes the document atomically (temporary file, then rename). Returns
-    /// false when it cannot be written; the old file is then unchanged.
-    bool Save(const QString& path) const;
+    /// Writes the document atomically (AtomicFile). Returns false when it
+    /// cannot be written, and always for a document whose file could not be
+    /// read: writing it would replace the file by the changes alone. The old
+    /// file is then unchanged and `error`, when given, says why.
+    bool Save(const QString& path, QString* error = nullptr) const;
 
     bool existed() const { return existed_; }
+    /// True when the file exists but could not be read to the end.
+    bool readFailed() const { return readFailed_; }
 
     /// The value of Key in Sect, or nothing when section or key is missing.
     std::optional<QString> Value(const QString& sect, const QString& key) const;
@@ -80,6 +85,7 @@ private:
     QByteArray bom_;  ///< the byte-order mark the file starts with, kept apart from line 1
     QByteArray tail_; ///< an odd last byte of a UTF-16 file, which stays last
     bool existed_ = false;
+    bool readFailed_ = false;
     Encoding encoding_ = Encoding::Utf8; ///< of lines written anew
     bool crlf_ = false;
 };

@@ -6,6 +6,7 @@
 #include "app/Seams.h"
 #include "app/modApp.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace modMain {
@@ -84,7 +85,7 @@ WindowRect LoadWindowRect() {
     return WindowRect{values[0], values[1], values[2], values[3]};
 }
 
-void SaveWindowRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+bool SaveWindowRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     // One read-modify-write that replaces the section where it stands: a
     // removal followed by a write would read the file twice and move the
     // section to the end.
@@ -92,7 +93,21 @@ void SaveWindowRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     const QString text = QString::number(left) + nul + QString::number(top) + nul +
                          QString::number(static_cast<int64_t>(right) - left) + nul +
                          QString::number(static_cast<int64_t>(bottom) - top) + nul;
-    IniFile->SetArr(IniPath, AppTitle, text);
+    // The file was there at the start: one that is gone now was removed on
+    // purpose, and a new one holding the window section alone would only
+    // stand in the way ("Fehlender Datenbankname" at the next start).
+    if (!QFileInfo::exists(IniPath)) {
+        Profiler::LogFlush(QStringLiteral("Fensterposition nicht gespeichert: ") + IniPath +
+                           QStringLiteral(" fehlt"));
+        return false;
+    }
+    QString error;
+    if (!IniFile->SetArr(IniPath, AppTitle, text, &error)) {
+        Profiler::LogFlush(QStringLiteral("Fensterposition nicht gespeichert: ") + IniPath +
+                           QStringLiteral(": ") + error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace modMain

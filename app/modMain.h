@@ -21,7 +21,9 @@ WindowRect LoadWindowRect();
 
 /// Saves the window's outer rectangle, given as left, top, right, bottom, as
 /// the four lines left, top, width, height of the window section; every other
-/// line of the file keeps its bytes.
-void SaveWindowRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+/// line of the file keeps its bytes. False when it was not saved (the file
+/// is gone, cannot be read or cannot be written): the file is then unchanged
+/// and the run log says why.
+bool SaveWindowRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 } // namespace modMain

@@ -2,6 +2,7 @@
 // bar control. See modAddIcon.h for the contracts.
 #include "seservices/modAddIcon.h"
 
+#include "app/AtomicFile.h"
 #include "app/Errors.h"
 #include "app/Seams.h"
 #include "app/SharedState.h"
@@ -11,7 +12,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPalette>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -55,16 +55,10 @@ QImage opaquePicture(const QImage& picture) {
 bool saveBitmap(const QImage& image, const QString& path) {
     // Written beside the old file and renamed over it, so a failed write
     // leaves the old bitmap whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFile::Write(path, [&image](QIODevice& device) {
+        QImageWriter writer(&device, "bmp");
+        return writer.write(image);
+    });
 }
 
 /// Runs one step of AddMacroButton; its failure is ignored so that the next

@@ -1,8 +1,9 @@
 #include "seservices/standin/SessionJson.h"
 
+#include "app/AtomicFile.h"
+
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -225,13 +226,10 @@ QJsonObject ReadJsonFile(const QString& path) {
 }
 
 void WriteJsonFile(const QString& path, const QJsonObject& object) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw SessionError(QStringLiteral("%1: Datei kann nicht geschrieben werden").arg(path));
-    }
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        throw SessionError(QStringLiteral("%1: Datei kann nicht geschrieben werden").arg(path));
+    QString error;
+    if (!AtomicFile::Write(path, QJsonDocument(object).toJson(QJsonDocument::Indented), &error)) {
+        throw SessionError(
+            QStringLiteral("%1: Datei kann nicht geschrieben werden (%2)").arg(path, error));
     }
 }
 

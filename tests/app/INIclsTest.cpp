@@ -2,6 +2,7 @@
 // Windows and on Linux, and that a save never loses the rest of the file.
 #include "app/INIcls.h"
 #include "app/modMain.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -127,6 +128,36 @@ TEST_F(INIclsTest, SetArrReplacesTheSectionAndGetArrCountsFromOne) {
     EXPECT_EQ(lines(1), QStringLiteral("1"));
     EXPECT_EQ(lines(2), QStringLiteral("2"));
     EXPECT_TRUE(seams.readFile("VOZevada.ini").contains("[Stelvarn]\r\n1\r\n2\r\n\r\n[Andere]"));
+}
+
+TEST_F(INIclsTest, AFileThatCannotBeReadIsNeverWritten) {
+    seams.writeFile("VOZevada.ini", kWindowsFile);
+    modMain::AppPath = seams.folder() + "/";
+    modMain::IniFile = std::make_shared<INIcls>();
+    modMain::IniPath = path;
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner)); // chmod 200
+    bool saved = true;
+    bool set = true;
+    bool removed = true;
+    {
+        testsupport::PermissionChecksScope asAnOrdinaryUser;
+        saved = modMain::SaveWindowRect(10, 20, 110, 220);
+        set = ini.SetVal(path, "Global", "Log", "True");
+        removed = ini.DelSection(path, "Fehlt");
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(set);
+    EXPECT_FALSE(removed) << "nothing is known of a file that cannot be read";
+    EXPECT_EQ(seams.readFile("VOZevada.ini"), kWindowsFile);
+}
+
+TEST_F(INIclsTest, ADeletedFileIsNotCreatedAgainWithTheWindowSectionAlone) {
+    modMain::AppPath = seams.folder() + "/";
+    modMain::IniFile = std::make_shared<INIcls>();
+    modMain::IniPath = path;
+    EXPECT_FALSE(modMain::SaveWindowRect(10, 20, 110, 220));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 /// A bad file kept in tests/app/regression (read from the project root).

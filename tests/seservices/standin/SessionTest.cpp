@@ -5,8 +5,10 @@
 #include "seservices/automation/DispIds.h"
 
 #include "tests/seservices/standin/StandinTestHelpers.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -246,6 +248,49 @@ TEST(StandinSessionFile, RoundTripKeepsEveryChange) {
     EXPECT_TRUE(again->DelayCompute());
     Session::Stop();
 }
+
+class StandinSessionOnFullDisk : public ::testing::TestWithParam<testsupport::FullDiskKind> {};
+
+TEST_P(StandinSessionOnFullDisk, SaveFailsAndTheOldFileStaysWhole) {
+    testsupport::SeamRecorder seams;
+    testsupport::FullDisk disk(GetParam());
+    if (!disk.unavailable().isEmpty()) {
+        GTEST_SKIP() << disk.unavailable().toStdString();
+    }
+    QFile demo("demo/sitzung-baugruppe.json");
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray before = demo.readAll();
+    const QString path = disk.file("sitzung.json");
+    {
+        QFile copy(path);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        ASSERT_EQ(copy.write(before), before.size());
+    }
+    Session::Load(path);
+    disk.Fill();
+    QString error;
+    try {
+        Session::Save(path);
+    } catch (const SessionError& e) {
+        error = e.Description();
+    }
+    disk.Free();
+    Session::Stop();
+
+    EXPECT_TRUE(error.startsWith(path + ": Datei kann nicht geschrieben werden")) << error.toStdString();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StandinSessionOnFullDisk,
+                         ::testing::Values(testsupport::FullDiskKind::Tmpfs,
+                                           testsupport::FullDiskKind::FileSizeLimit),
+                         [](const auto& info) {
+                             return info.param == testsupport::FullDiskKind::Tmpfs
+                                        ? "Tmpfs"
+                                        : "FileSizeLimit";
+                         });
 
 TEST(StandinSessionFile, MissingOrBrokenFileFailsWithItsName) {
     testsupport::SeamRecorder seams;
