@@ -2,6 +2,22 @@
 
 #include "app/INIcls.h"
 
+#include <vector>
+
+namespace {
+
+std::vector<void (*)()>& registeredResets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+} // namespace
+
+bool RegisterStateReset(void (*reset)()) {
+    registeredResets().push_back(reset);
+    return true;
+}
+
 void ResetSharedState() {
     // The connection first: its clean-up closes the shared recordset.
     modApp::DbConnection.reset();
@@ -15,15 +31,7 @@ void ResetSharedState() {
     modMain::SavedWindowRect = WindowRect{};
     modMain::KeepWindowAfterDo = false;
 
-    DimfrmMain::MinWindowWidth = 0;
-    DimfrmMain::MinWindowHeight = 0;
-    DimfrmMain::MaxWindowWidth = 0;
-    DimfrmMain::MaxWindowHeight = 0;
-    DimfrmMain::IsRefreshing = false;
     modApp::ToolbarButtons.Clear();
-
-    DimFrame0::ItemSortOrder.clear();
-    DimFrame0::ShowAll = false;
 
     modApp::DbPath.clear();
     modApp::SettingsTable.clear();
@@ -51,4 +59,8 @@ void ResetSharedState() {
     Profiler::LoggingOff = false;
     Profiler::StartTime = QDateTime();
     Profiler::LogBuffer.clear();
+
+    for (void (*reset)() : registeredResets()) {
+        reset();
+    }
 }

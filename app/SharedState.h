@@ -1,6 +1,13 @@
 // The shared state of the program: the module variables through which the
-// modules talk to each other, grouped by the module that declares them. All of them live for the whole run and start empty, 0 or
+// modules of every layer talk to each other, grouped by the module that
+// declares them. All of them live for the whole run and start empty, 0 or
 // false; ResetSharedState() brings them back to that for tests.
+//
+// State that only one module of a higher layer uses lives in that module
+// (the window's flags in ui/DimfrmMain.h and ui/DimFrame0.h, the hidden
+// singletons of the seams and the automation layer); such a module registers
+// its reset with RegisterStateReset, so that ResetSharedState stays the one
+// reset for tests.
 //
 // References to classes of higher layers (the catalogue connection, the
 // engine's recordset, the two collections) are held as shared pointers to
@@ -66,19 +73,6 @@ inline WindowRect SavedWindowRect;      ///< window rectangle of the last run
 inline bool KeepWindowAfterDo = false;
 } // namespace modMain
 
-namespace DimfrmMain {
-inline int32_t MinWindowWidth = 0;  ///< twips
-inline int32_t MinWindowHeight = 0; ///< twips
-inline int32_t MaxWindowWidth = 0;  ///< twips
-inline int32_t MaxWindowHeight = 0; ///< twips
-inline bool IsRefreshing = false;   ///< true while the window is refilled or laid out
-} // namespace DimfrmMain
-
-namespace DimFrame0 {
-inline QString ItemSortOrder; ///< SORT of the current stock type
-inline bool ShowAll = false;  ///< "Alle einblenden": offer rows that are not released
-} // namespace DimFrame0
-
 namespace modApp {
 // The recordset comes first, so that at the end of a process that returns
 // from main it is destroyed after the connection, whose clean-up closes it.
@@ -118,5 +112,11 @@ inline QString LogBuffer;
 } // namespace Profiler
 
 /// Every shared variable back to its start value. Releases the connection
-/// (and with it the recordset) and the collections.
+/// (and with it the recordset) and the collections, then runs every reset
+/// registered with RegisterStateReset, in the order of registration.
 void ResetSharedState();
+
+/// Registers the reset of a module's own state for ResetSharedState. Returns
+/// true, so that a module can register from the initialiser of a variable in
+/// the file that defines its state (it is linked whenever that state is).
+bool RegisterStateReset(void (*reset)());

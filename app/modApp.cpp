@@ -47,11 +47,6 @@ void InitToolbarButtons() {
 }
 
 void InitApp() {
-    DimfrmMain::MaxWindowWidth = 20000;
-    DimfrmMain::MaxWindowHeight = 20000;
-    DimfrmMain::MinWindowWidth = 3800;
-    DimfrmMain::MinWindowHeight = 4200;
-
     modMain::SavedWindowRect = modMain::LoadWindowRect();
 
     if (steps().InitToolbarButtons) {

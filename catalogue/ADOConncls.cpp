@@ -54,21 +54,22 @@ bool ADOConncls::Connect(const QString& sMDB) {
     return false;
 }
 
-int32_t ADOConncls::GetRecordset(engine::Recordset& RS, const QString& SQLCommand, bool bSort) {
+int32_t ADOConncls::GetRecordset(engine::Recordset& RS, const QString& SQLCommand, bool bSort,
+                                 const QString& sortOrder) {
     try {
         if (RS.State() == engine::adStateOpen) {
             RS.Close();
         }
         if (!bSort) {
             RS.setSort(QString());
-        } else if (!DimFrame0::ItemSortOrder.isEmpty()) {
+        } else if (!sortOrder.isEmpty()) {
             // The sort order comes from the catalogue; only plain column names
             // may reach the engine.
-            if (!AdditionalDB::IsPlainNameList(DimFrame0::ItemSortOrder, true)) {
+            if (!AdditionalDB::IsPlainNameList(sortOrder, true)) {
                 return -1;
             }
             RS.setCursorLocation(engine::adUseClient);
-            RS.setSort(DimFrame0::ItemSortOrder);
+            RS.setSort(sortOrder);
         }
         RS.Open(SQLCommand, connection_, engine::adOpenForwardOnly, engine::adLockReadOnly,
                 engine::adCmdText);
@@ -79,6 +80,7 @@ int32_t ADOConncls::GetRecordset(engine::Recordset& RS, const QString& SQLComman
 }
 
 int32_t ADOConncls::GetRecordset(const std::shared_ptr<engine::Recordset>& RS,
-                                 const QString& SQLCommand, bool bSort) {
-    return RS ? GetRecordset(*RS, SQLCommand, bSort) : -1;
+                                 const QString& SQLCommand, bool bSort,
+                                 const QString& sortOrder) {
+    return RS ? GetRecordset(*RS, SQLCommand, bSort, sortOrder) : -1;
 }

@@ -28,14 +28,15 @@ public:
 
     /// Runs `SQLCommand` on `RS` (closing RS first when open): 1 when the
     /// result has rows, 0 when it has none, -1 when anything failed (nothing
-    /// is reported). With `bSort` and a non-empty DimFrame0::ItemSortOrder the
-    /// rows come ordered by it (client cursor, never set back); a sort order
-    /// that is not a plain list of column names is refused with -1. Without
-    /// `bSort` the sort order is cleared.
-    int32_t GetRecordset(engine::Recordset& RS, const QString& SQLCommand, bool bSort);
+    /// is reported). With `bSort` and a non-empty `sortOrder` (the stock
+    /// type's SORT) the rows come ordered by it (client cursor, never set
+    /// back); a sort order that is not a plain list of column names is refused
+    /// with -1. Without `bSort` the recordset's sort order is cleared.
+    int32_t GetRecordset(engine::Recordset& RS, const QString& SQLCommand, bool bSort,
+                         const QString& sortOrder = QString());
     /// The same on a shared recordset; -1 when there is none.
     int32_t GetRecordset(const std::shared_ptr<engine::Recordset>& RS, const QString& SQLCommand,
-                         bool bSort);
+                         bool bSort, const QString& sortOrder = QString());
 
     /// The engine connection, for inspection.
     engine::Connection& connection() { return connection_; }

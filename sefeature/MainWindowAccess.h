@@ -3,7 +3,8 @@
 // record), the length box txtLänge and the bend list cmbBiegewerte, and after
 // an assembly selection change asks the window to refill itself through the
 // window's own routines. The window implements this with its real controls;
-// tests hand in a fake that records the calls in order.
+// tests hand in a fake that records the calls in order. The window's flags
+// (refreshing, "Alle einblenden") are reached only through here.
 //
 // Every routine runs on the user-interface thread and returns only when its
 // work (including any click handling it raises) is done.
@@ -51,4 +52,26 @@ public:
     /// Item data (the bend record's ID) of the selected entry of
     /// cmbBiegewerte; none when nothing is selected.
     virtual std::optional<int32_t> SelectedBendItemData() const = 0;
+
+    /// Marks the window as being refilled (its click handlers then do
+    /// nothing) or no longer; see RefreshScope.
+    virtual void SetRefreshing(bool refreshing) = 0;
+    /// Makes the choice levels offer the rows that are not released too, as
+    /// a check of "Alle einblenden" does, without refilling them.
+    virtual void SetShowAll(bool showAll) = 0;
+};
+
+/// Marks `window` as being refilled for the life of the scope, and no longer
+/// at its end, also when the scope is left by an exception.
+class RefreshScope {
+public:
+    explicit RefreshScope(MainWindowAccess& window) : window_(window) {
+        window_.SetRefreshing(true);
+    }
+    ~RefreshScope() { window_.SetRefreshing(false); }
+    RefreshScope(const RefreshScope&) = delete;
+    RefreshScope& operator=(const RefreshScope&) = delete;
+
+private:
+    MainWindowAccess& window_;
 };

@@ -186,7 +186,7 @@ void SEFEBcls::SE_AppEnd() {
 }
 
 void SEFEBcls::SE_SelChanged(bool bPart) {
-    DimfrmMain::IsRefreshing = true;
+    const RefreshScope refreshing(window_);
     try {
         if (bPart) {
             FixPart();
@@ -199,7 +199,7 @@ void SEFEBcls::SE_SelChanged(bool bPart) {
             window_.LayoutChoiceFrame();
             window_.LoadItemSortOrder();
             if (modApp::StoredItemFound && !modApp::ItemReleased) {
-                DimFrame0::ShowAll = true;
+                window_.SetShowAll(true);
             }
             for (int i = 0; i < modApp::ChoiceCount; ++i) {
                 if (!window_.FillChoice(i, true)) {
@@ -231,8 +231,7 @@ void SEFEBcls::SE_SelChanged(bool bPart) {
         }
         window_.ShowItemRemark();
     } catch (const std::exception&) {
-        // The routines called report their own failures; a stray one must
-        // not leave the window marked as refreshing.
+        // The routines called report their own failures; a stray one ends
+        // the refresh here, and the scope clears the window's mark.
     }
-    DimfrmMain::IsRefreshing = false;
 }

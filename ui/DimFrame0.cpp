@@ -2,50 +2,27 @@
 
 #include "app/SharedState.h"
 #include "app/UserLocale.h"
-#include "catalogue/ADOConncls.h"
-#include "catalogue/AdditionalDB.h"
-#include "catalogue/SEBlechcls.h"
-#include "catalogue/engine/Recordset.h"
+#include "catalogue/ChoiceQueries.h"
 #include "ui/Twips.h"
 #include "ui/frmMain.h"
 
-#include <exception>
+#include <optional>
 
 namespace DimFrame0 {
+
+QString ItemSortOrder;
+bool ShowAll = false;
+
 namespace {
 
-const QString kAnd = QStringLiteral("AND");
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] {
+    ItemSortOrder.clear();
+    ShowAll = false;
+});
 
 /// Width of each of the frame's two columns.
 int columnWidth(int frameWidth) {
     return frameWidth / 2 - 100;
-}
-
-void closeRecordset() {
-    try {
-        if (modApp::DbRecordset && modApp::DbRecordset->State() != 0) {
-            modApp::DbRecordset->Close();
-        }
-    } catch (const std::exception&) {
-        // A recordset that cannot be closed is opened again by the next query.
-    }
-}
-
-/// Runs `sql` on the shared recordset: 1 rows, 0 none, -1 failure.
-int32_t runQuery(const QString& sql, bool sorted) {
-    if (!modApp::DbConnection || !modApp::DbRecordset) {
-        return -1;
-    }
-    return modApp::DbConnection->GetRecordset(modApp::DbRecordset, sql, sorted);
-}
-
-/// The start of every level and remark query: the type's key and the status
-/// pieces that "Alle einblenden" chooses.
-QString keyAndStatus() {
-    return QStringLiteral(" FROM Stelvarn WHERE (SCHLÜSSEL = ") +
-           AdditionalDB::SqlString(modApp::CurrentTypeKey) +
-           (ShowAll ? QStringLiteral(") AND (STATUS IN ('L','A'))")
-                    : QStringLiteral(") AND (STATUS = 'L')"));
 }
 
 ui::ChoiceComboBox* dropDown(ui::frmMain& form, int index) {
@@ -155,47 +132,7 @@ void ClearChoices(ui::frmMain& form) {
 }
 
 void LoadItemSortOrder() {
-    const QString sql =
-        QStringLiteral("SELECT SORT FROM STELVARN_EINSTELLUNGEN WHERE SCHLÜSSEL = ") +
-        AdditionalDB::SqlString(modApp::CurrentTypeKey);
-    try {
-        if (runQuery(sql, false) == 1) {
-            const Variant sort = modApp::DbRecordset->Fields(0).Value();
-            if (!sort.isNull()) {
-                ItemSortOrder = sort.toText();
-            }
-        }
-    } catch (const std::exception&) {
-        // The previous order stays.
-    }
-}
-
-QString BuildChoiceQuery(const ChoiceControls& controls, int16_t level, bool fromStored) {
-    try {
-        if (level < 1 || level > modApp::ChoiceTable.Count()) {
-            return QString();
-        }
-        QString sql = QStringLiteral("SELECT DISTINCT ") + modApp::ChoiceTable(level).Column;
-        if (level == modApp::ChoiceCount && !ItemSortOrder.isEmpty()) {
-            // The sort order is catalogue text that becomes part of the
-            // select list: only plain column names may.
-            if (!AdditionalDB::IsPlainNameList(ItemSortOrder, false)) {
-                return QString();
-            }
-            sql += QStringLiteral(", ") + ItemSortOrder;
-        }
-        sql += keyAndStatus();
-        for (int i = 1; i < level; ++i) {
-            const QString value =
-                fromStored ? modApp::ChoiceTable(i).Value : controls.SelectedChoiceText(i - 1);
-            sql = AdditionalDB::AddSqlCondition(
-                sql, AdditionalDB::LevelCondition(modApp::ChoiceTable(i).Column, value), kAnd);
-        }
-        closeRecordset();
-        return sql;
-    } catch (const std::exception&) {
-        return QString();
-    }
+    ItemSortOrder = ChoiceQueries::ReadItemSortOrder(ItemSortOrder);
 }
 
 bool FillChoice(ui::frmMain& form, int16_t index, bool preselect) {
@@ -205,32 +142,23 @@ bool FillChoice(ui::frmMain& form, int16_t index, bool preselect) {
     if (!last && !box) {
         return false;
     }
-    const QString sql = BuildChoiceQuery(form, level, preselect);
-    try {
-        if (runQuery(sql, last) < 1) {
-            return false;
-        }
-        QStringList entries;
-        for (; !modApp::DbRecordset->Eof(); modApp::DbRecordset->MoveNext()) {
-            const Variant value = modApp::DbRecordset->Fields(0).Value();
-            // A row without a value on this level cannot be offered.
-            if (!value.isNull()) {
-                entries << value.toText();
-            }
-        }
-        if (last) {
-            form.List1->Clear();
-            for (const QString& entry : entries) {
-                form.List1->AddItem(entry);
-            }
-        } else {
-            box->Clear();
-            for (const QString& entry : entries) {
-                box->AddItem(entry);
-            }
-        }
-    } catch (const std::exception&) {
+    const QString sql =
+        ChoiceQueries::BuildChoiceQuery(form, level, preselect, ItemSortOrder, ShowAll);
+    const std::optional<QStringList> entries =
+        ChoiceQueries::ReadChoiceEntries(sql, last, ItemSortOrder);
+    if (!entries) {
         return false;
+    }
+    if (last) {
+        form.List1->Clear();
+        for (const QString& entry : *entries) {
+            form.List1->AddItem(entry);
+        }
+    } else {
+        box->Clear();
+        for (const QString& entry : *entries) {
+            box->AddItem(entry);
+        }
     }
 
     if (preselect) {
@@ -251,43 +179,18 @@ bool FillChoice(ui::frmMain& form, int16_t index, bool preselect) {
     } else if (!last && box->ListCount() > 0) {
         box->SetListIndex(0);
     }
-    closeRecordset();
     return true;
 }
 
 void ShowItemRemark(ui::frmMain& form) {
-    try {
-        const int levels = modApp::ChoiceCount;
-        if (levels < 1 || levels > modApp::ChoiceTable.Count()) {
-            return;
-        }
-        QString sql = QStringLiteral("SELECT BEMERKUNG") + keyAndStatus();
-        for (int i = 1; i < levels; ++i) {
-            sql = AdditionalDB::AddSqlCondition(
-                sql,
-                AdditionalDB::LevelCondition(modApp::ChoiceTable(i).Column,
-                                             form.SelectedChoiceText(i - 1)),
-                kAnd);
-        }
-        sql = AdditionalDB::AddSqlCondition(
-            sql,
-            AdditionalDB::LevelCondition(modApp::ChoiceTable(levels).Column,
-                                         form.SelectedListText()),
-            kAnd);
-        closeRecordset();
-        if (runQuery(sql, false) != 1) {
-            return;
-        }
-        const Variant remark = modApp::DbRecordset->Fields(0).Value();
-        const QString text = remark.isNull() ? QString() : remark.toText();
-        if (text.isEmpty()) {
-            form.txtBemerkungen->clear();
-        } else {
-            form.txtBemerkungen->setPlainText(text);
-        }
-    } catch (const std::exception&) {
-        // No condition could be formed (a numeric level without a number):
-        // the box keeps its text, as when no row is found.
+    const std::optional<QString> remark = ChoiceQueries::ReadItemRemark(form, ShowAll);
+    if (!remark) {
+        return;
+    }
+    if (remark->isEmpty()) {
+        form.txtBemerkungen->clear();
+    } else {
+        form.txtBemerkungen->setPlainText(*remark);
     }
 }
 
@@ -303,31 +206,12 @@ void FillBendChoices(ui::frmMain& form) {
     if (!UserLocale::ParseDouble(form.cmbAW[level - 1]->Text(), thickness)) {
         return;
     }
-    int current = -1;
-    for (const auto& record : modApp::BendTable->NewEnum()) {
-        if (record->Blechstärke != thickness) {
-            continue;
-        }
-        list.AddItem(record->Bezeichnung, record->ID);
-        if (record->ID == modApp::CurrentBendId) {
-            current = list.ListCount() - 1;
-        }
+    const ChoiceQueries::BendChoices choices = ChoiceQueries::BendChoicesFor(thickness);
+    for (const ChoiceQueries::BendChoice& choice : choices.Entries) {
+        list.AddItem(choice.Bezeichnung, choice.ID);
     }
-    if (current >= 0) {
-        list.SetListIndex(current);
-        return;
-    }
-    for (int i = 0; i < list.ListCount(); ++i) {
-        try {
-            const auto record =
-                modApp::BendTable->Item(Variant(QString::number(list.ItemData(i).value_or(0))));
-            if (record && record->IsDef) {
-                list.SetListIndex(i);
-                return;
-            }
-        } catch (const std::exception&) {
-            // An entry whose record is not filed under its ID is no default.
-        }
+    if (choices.Selected >= 0) {
+        list.SetListIndex(choices.Selected);
     }
 }
 

@@ -1,24 +1,24 @@
 // DimFrame0: the choice frame of the main window: the layout pass that shows,
 // places and captions the choice controls for the current stock type and
-// mode, emptying the levels, the catalogue queries behind the cascade of
-// levels, the remark of the chosen row and the bend-value list.
-//
-// Queries use the shared recordset DbRecordset; values from the catalogue and
-// the controls enter SQL only as literals with doubled quotes or as numbers
-// rewritten with a decimal point, the sort order only as plain column names.
+// mode, emptying the levels, and filling the cascade of levels, the remark of
+// the chosen row and the bend-value list from the catalogue's answers
+// (catalogue/ChoiceQueries.h, which builds and runs the queries).
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
 
-class ChoiceControls;
-
 namespace ui {
 class frmMain;
 }
 
 namespace DimFrame0 {
+
+/// SORT of the current stock type: the order of the last level's entries.
+extern QString ItemSortOrder;
+/// "Alle einblenden": the levels offer rows that are not released too.
+extern bool ShowAll;
 
 /// Shows and places the controls of the current stock type (or hides them
 /// all, empties the list and leaves "Blech oder Bibliotheksteil auswählen" in
@@ -30,11 +30,6 @@ void ClearChoices(ui::frmMain& form);
 /// Reads SORT of the current stock type into ItemSortOrder; keeps the old
 /// order when there is none.
 void LoadItemSortOrder();
-/// The query of level `level` (1 to ChoiceCount): its distinct values among
-/// the offered rows matching the earlier levels, bound to their stored values
-/// (`fromStored`) or to the controls' selections. Empty when a value cannot
-/// be formed (a numeric level without a number, a bad sort order).
-QString BuildChoiceQuery(const ChoiceControls& controls, int16_t level, bool fromStored);
 /// Fills level index `index` (0 to ChoiceCount - 1) and selects the stored
 /// value (`preselect`) or the first entry. False when the query finds no
 /// rows or fails (the control keeps its entries), or, with "Datensatz nicht

@@ -14,7 +14,12 @@
 #include <QToolBar>
 
 namespace DimfrmMain {
+
+bool IsRefreshing = false;
+
 namespace {
+
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] { IsRefreshing = false; });
 
 constexpr int16_t kMessagePanel = 1;
 const char* const kPanelTwips = "stelvarnTwipsWidth";
@@ -48,7 +53,7 @@ void setMessagePanelWidth(ui::frmMain& form) {
 } // namespace
 
 void InitMainWindow(ui::frmMain& form) {
-    IsRefreshing = true;
+    const RefreshScope refreshing;
     form.setWindowTitle(QStringLiteral(" ") + AppTitle);
 
     form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -94,14 +99,13 @@ void InitMainWindow(ui::frmMain& form) {
         ShowStatus(form, modApp::LastMessage, kMessagePanel);
         modApp::LastMessage.clear();
     }
-    IsRefreshing = false;
 }
 
 void ResizeMainWindow(ui::frmMain& form) {
     if (IsRefreshing) {
         return;
     }
-    IsRefreshing = true;
+    const RefreshScope refreshing;
     QSize outer = Twips::OuterSize(form);
     QSize wanted = outer;
     if (wanted.width() > MaxWindowWidth) {
@@ -122,7 +126,6 @@ void ResizeMainWindow(ui::frmMain& form) {
     Twips::SetLeft(*form.tlbAction, outer.width() - 600);
     setMessagePanelWidth(form);
     DimFrame0::LayoutChoiceFrame(form);
-    IsRefreshing = false;
 }
 
 void PlaceChoiceFrame(ui::frmMain& form, int16_t index, bool visible, int32_t top, int32_t height,

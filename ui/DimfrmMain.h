@@ -20,6 +20,26 @@ namespace DimfrmMain {
 constexpr int32_t kDesignWidth = 8205;
 constexpr int32_t kDesignHeight = 6660;
 
+/// The size limits that a resize keeps the window within.
+constexpr int32_t MinWindowWidth = 3800;
+constexpr int32_t MinWindowHeight = 4200;
+constexpr int32_t MaxWindowWidth = 20000;
+constexpr int32_t MaxWindowHeight = 20000;
+
+/// True while the window is refilled or laid out: the click handlers that
+/// code raises meanwhile do nothing, so a refill never cascades.
+extern bool IsRefreshing;
+
+/// Sets IsRefreshing for the life of the scope and clears it at its end, also
+/// when the scope is left by an exception.
+class RefreshScope {
+public:
+    RefreshScope() { IsRefreshing = true; }
+    ~RefreshScope() { IsRefreshing = false; }
+    RefreshScope(const RefreshScope&) = delete;
+    RefreshScope& operator=(const RefreshScope&) = delete;
+};
+
 /// First placement, toolbar, layout and fill of the window; shows it.
 void InitMainWindow(ui::frmMain& form);
 /// Keeps the window within the size limits and lays it out again; does

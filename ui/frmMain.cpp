@@ -257,18 +257,16 @@ void frmMain::cmbAW_Click(int index) {
     if (DimfrmMain::IsRefreshing) {
         return;
     }
-    DimfrmMain::IsRefreshing = true;
+    const DimfrmMain::RefreshScope refreshing;
     txtBemerkungen->clear();
     refillLevels(index + 1, false);
-    DimfrmMain::IsRefreshing = false;
 }
 
 void frmMain::chkShowAll_Click() {
-    DimfrmMain::IsRefreshing = true;
+    const DimfrmMain::RefreshScope refreshing;
     txtBemerkungen->clear();
     DimFrame0::ShowAll = chkShowAll->Value();
     refillLevels(0, DimFrame0::ShowAll || modApp::ItemReleased);
-    DimfrmMain::IsRefreshing = false;
 }
 
 void frmMain::refillLevels(int first, bool preselect) {
@@ -417,6 +415,14 @@ int frmMain::BendChoiceCount() const {
 
 std::optional<int32_t> frmMain::SelectedBendItemData() const {
     return cmbBiegewerte->ItemData(cmbBiegewerte->ListIndex());
+}
+
+void frmMain::SetRefreshing(bool refreshing) {
+    DimfrmMain::IsRefreshing = refreshing;
+}
+
+void frmMain::SetShowAll(bool showAll) {
+    DimFrame0::ShowAll = showAll;
 }
 
 } // namespace ui

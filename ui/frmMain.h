@@ -117,6 +117,8 @@ public:
     void FocusLengthBox() override;
     int BendChoiceCount() const override;
     std::optional<int32_t> SelectedBendItemData() const override;
+    void SetRefreshing(bool refreshing) override;
+    void SetShowAll(bool showAll) override;
 
 protected:
     void moveEvent(QMoveEvent* event) override;

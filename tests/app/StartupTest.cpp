@@ -86,10 +86,6 @@ TEST_F(StartupTest, RunsEveryStepInOrder) {
     EXPECT_EQ(modApp::SettingsTable, QStringLiteral("EINSTELLUNGEN"));
     EXPECT_EQ(modApp::LengthVariableName, QStringLiteral("Länge"));
     EXPECT_EQ(modApp::ThicknessLevel, 2);
-    EXPECT_EQ(DimfrmMain::MinWindowWidth, 3800);
-    EXPECT_EQ(DimfrmMain::MinWindowHeight, 4200);
-    EXPECT_EQ(DimfrmMain::MaxWindowWidth, 20000);
-    EXPECT_EQ(DimfrmMain::MaxWindowHeight, 20000);
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_EQ(seams.readFile("Stelvarn.txt"),
               "Stelvarn.exe gestartet: 07.03.26 09:05:03\r\n\r\nDatenbankverbindung mit " +

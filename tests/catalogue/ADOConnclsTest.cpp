@@ -14,8 +14,10 @@ using cataloguetest::CatalogueTest;
 class ADOConnclsTest : public CatalogueTest {
 protected:
     int32_t Run(const QString& sql, bool sort = false) {
-        return modApp::DbConnection->GetRecordset(modApp::DbRecordset, sql, sort);
+        return modApp::DbConnection->GetRecordset(modApp::DbRecordset, sql, sort, sortOrder);
     }
+    /// The stock type's sort order handed to every query.
+    QString sortOrder;
     /// Column 0 of every row, as 32-bit integers.
     std::vector<int32_t> Ids() {
         std::vector<int32_t> ids;
@@ -44,20 +46,20 @@ TEST_P(ADOConnclsTest, ResultsRowsNoRowsAndFailure) {
 TEST_P(ADOConnclsTest, SortedQueriesThenAnUnsortedOne) {
     const QString sql = QStringLiteral(
         "SELECT ID, DIM1, DIM2 FROM STELVARN WHERE SCHLÜSSEL = 'ROHR' AND DIM1 < 40");
-    DimFrame0::ItemSortOrder = QStringLiteral("DIM1, DIM2");
+    sortOrder = QStringLiteral("DIM1, DIM2");
     ASSERT_EQ(Run(sql, true), 1);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{110, 105, 101, 108}));
-    DimFrame0::ItemSortOrder = QStringLiteral("DIM2 DESC, ID");
+    sortOrder = QStringLiteral("DIM2 DESC, ID");
     ASSERT_EQ(Run(sql, true), 1);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{108, 101, 105, 110}));
     EXPECT_EQ(modApp::DbRecordset->Sort(), QStringLiteral("DIM2 DESC, ID"));
 
     // Sorting asked for without a sort order changes nothing.
-    DimFrame0::ItemSortOrder.clear();
+    sortOrder.clear();
     ASSERT_EQ(Run(sql, true), 1);
     EXPECT_EQ(modApp::DbRecordset->Sort(), QStringLiteral("DIM2 DESC, ID"));
 
-    DimFrame0::ItemSortOrder = QStringLiteral("DIM1");
+    sortOrder = QStringLiteral("DIM1");
     ASSERT_EQ(Run(sql, false), 1);
     EXPECT_TRUE(modApp::DbRecordset->Sort().isEmpty());
     EXPECT_EQ(modApp::DbRecordset->CursorLocation(), engine::adUseClient);
@@ -66,7 +68,7 @@ TEST_P(ADOConnclsTest, SortedQueriesThenAnUnsortedOne) {
 TEST_P(ADOConnclsTest, SortOrderThatIsNoPlainColumnListIsRefused) {
     const QString sql = QStringLiteral("SELECT ID FROM STELVARN WHERE SCHLÜSSEL = 'ROHR'");
     for (const char* bad : {"DIM1; DROP TABLE STELVARN", "(SELECT 1)", "DIM1 --", "[DIM1]"}) {
-        DimFrame0::ItemSortOrder = QString::fromUtf8(bad);
+        sortOrder = QString::fromUtf8(bad);
         EXPECT_EQ(Run(sql, true), -1) << bad;
         EXPECT_EQ(Run(sql, false), 1) << bad;
     }

@@ -16,6 +16,7 @@
 #include "catalogue/modAppCatalogue.h"
 #include "seservices/automation/BusLookup.h"
 #include "tests/support/TestSupport.h"
+#include "ui/DimfrmMain.h"
 #include "ui/QtSeams.h"
 #include "ui/frmImage.h"
 #include "ui/frmMain.h"

@@ -88,8 +88,8 @@ TEST_F(EventChain, SelectingANewStockPartRunsTheRefreshInOrder) {
                            "FillChoice(1,true)", "ShowStatus(1:)", "FillChoice(2,true)",
                            "ShowStatus(1:)", "SetLengthBoxText(500)", "ShowItemRemark"}));
     EXPECT_EQ(window.refreshing, std::vector<bool>(window.calls.size(), true));
-    EXPECT_FALSE(DimfrmMain::IsRefreshing);
-    EXPECT_FALSE(DimFrame0::ShowAll);
+    EXPECT_FALSE(window.isRefreshing);
+    EXPECT_FALSE(window.showAll);
     // Fixed, loaded and linked before the window was filled.
     EXPECT_EQ(stockAttribute(QStringLiteral("Rohr.par"), QStringLiteral("IsFixed")), Variant(true));
     EXPECT_EQ(modApp::CurrentItemId, 101);
@@ -107,7 +107,7 @@ TEST_F(EventChain, StoredRecordNotReleasedShowsEveryRow) {
         ->Find(QStringLiteral("Default"))
         ->SetValue(Variant(int32_t(107))); // status "A"
     select({"RohrAlt:1"});
-    EXPECT_TRUE(DimFrame0::ShowAll);
+    EXPECT_TRUE(window.showAll);
     EXPECT_TRUE(window.calls.contains(QStringLiteral("SetLengthBoxText(1200)")));
 }
 

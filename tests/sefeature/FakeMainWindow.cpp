@@ -42,5 +42,5 @@ void FakeMainWindow::SetLengthBoxText(const QString& text) {
 
 void FakeMainWindow::record(const QString& call) {
     calls << call;
-    refreshing.push_back(DimfrmMain::IsRefreshing);
+    refreshing.push_back(isRefreshing);
 }

@@ -18,8 +18,11 @@ public:
     /// Every routine called, e.g. "ClearChoices", "FillChoice(0,true)",
     /// "ShowStatus(1:Solid Edge öffnen)", "SetLengthBoxText(1250)".
     QStringList calls;
-    /// IsRefreshing at the moment of each call, in the same order.
+    /// The window's refreshing mark at the moment of each call, in the same order.
     std::vector<bool> refreshing;
+    /// The window's flags as the controller set them.
+    bool isRefreshing = false;
+    bool showAll = false;
 
     /// Selected texts of the drop-down levels, by index from 0.
     std::map<int, QString> choiceTexts;
@@ -53,6 +56,8 @@ public:
     void FocusLengthBox() override { record(QStringLiteral("FocusLengthBox")); }
     int BendChoiceCount() const override { return bendCount; }
     std::optional<int32_t> SelectedBendItemData() const override { return bendSelection; }
+    void SetRefreshing(bool value) override { isRefreshing = value; }
+    void SetShowAll(bool value) override { showAll = value; }
 
 private:
     void record(const QString& call);

@@ -5,8 +5,10 @@
 #include "ui/DimFrame0.h"
 #include "app/SharedState.h"
 #include "app/modMain.h"
+#include "catalogue/ChoiceQueries.h"
 #include "catalogue/modAppCatalogue.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/DimfrmMain.h"
 #include "ui/Twips.h"
 
 #include <QTest>
@@ -133,7 +135,8 @@ TEST_P(NumericLevelTest, NumbersFollowTheLocaleAndQueriesUseADecimalPoint) {
     ASSERT_TRUE(Start("Flach.par"));
     EXPECT_EQ(form().cmbAW[2]->Text(), QStringLiteral("40"));
     EXPECT_EQ(form().List1->Text(), german ? QStringLiteral("12,5") : QStringLiteral("12.5"));
-    const QString sql = DimFrame0::BuildChoiceQuery(form(), 4, false);
+    const QString sql = ChoiceQueries::BuildChoiceQuery(form(), 4, false, DimFrame0::ItemSortOrder,
+                                                        DimFrame0::ShowAll);
     EXPECT_TRUE(sql.contains(QStringLiteral("Z3 BETWEEN 39.9"))) << sql.toStdString();
     // Preselecting the list showed the remark; its query binds the list's
     // "12,5" as a number with a point. A user's click shows it again.
@@ -146,25 +149,6 @@ TEST_P(NumericLevelTest, NumbersFollowTheLocaleAndQueriesUseADecimalPoint) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, NumericLevelTest, ::testing::Values("de_DE", "en_US"),
                          [](const auto& info) { return std::string(info.param); });
-
-TEST_F(DimFrame0Test, BuildChoiceQueryBindsEarlierLevelsOnly) {
-    ASSERT_TRUE(Start("Flach.par"));
-    EXPECT_EQ(DimFrame0::BuildChoiceQuery(form(), 1, true),
-              QStringLiteral("SELECT DISTINCT T1 FROM Stelvarn WHERE (SCHLÜSSEL = 'FLACH') AND "
-                             "(STATUS = 'L')"));
-    const QString last = DimFrame0::BuildChoiceQuery(form(), 4, true);
-    EXPECT_TRUE(last.startsWith(QStringLiteral("SELECT DISTINCT Z4, Z4 FROM")))
-        << last.toStdString();
-    for (const char* piece : {"T1 = 'DIN EN 10058'", "T2 = 'S235JR'", "Z3 BETWEEN"}) {
-        EXPECT_TRUE(last.contains(QLatin1String(piece))) << piece;
-    }
-    // A bad sort order never becomes SQL; a numeric level without a number neither.
-    DimFrame0::ItemSortOrder = QStringLiteral("Z4; DROP TABLE STELVARN");
-    EXPECT_EQ(DimFrame0::BuildChoiceQuery(form(), 4, true), QString());
-    DimFrame0::ItemSortOrder = QStringLiteral("Z4");
-    modApp::ChoiceTable(3).Value = QStringLiteral("vierzig");
-    EXPECT_EQ(DimFrame0::BuildChoiceQuery(form(), 4, true), QString());
-}
 
 TEST_F(DimFrame0Test, QuotesInTextValuesAreMatched) {
     Prepare("Rohr.par");
