@@ -2,6 +2,7 @@
 // objects as in-process calls would, through their fault injection.
 #include "seservices/cadhost/AutomationService.h"
 
+#include "seservices/standin/Delays.h"
 #include "seservices/standin/Session.h"
 
 #include <QDBusConnectionInterface>
@@ -135,6 +136,8 @@ int AutomationService::Invoke(qulonglong handle, const QString& memberName, int 
         return handles_.Hand(caller, object);
     };
     bool changes = false;
+    // Only what this call asks for counts.
+    standin::Delays::TakeNoted();
     const int code = answer(description, source, [&] {
         const ObjectPtr target = handles_.Find(caller, handle);
         if (!target) {
@@ -166,6 +169,15 @@ int AutomationService::Invoke(qulonglong handle, const QString& memberName, int 
         written = cadbus::ToWire(values, toWire);
     });
     Q_EMIT Called(changes);
+    if (const int wait = standin::Delays::TakeNoted(); wait > 0) {
+        // The answer goes out later; meanwhile the host serves its controls,
+        // its window and other calls, as a CAD system busy with one call of
+        // the tool still takes what its user does.
+        setDelayedReply(true);
+        QDBusMessage reply = message().createReply(QVariantList{
+            code, description, source, QVariant::fromValue(result), QVariant::fromValue(written)});
+        QTimer::singleShot(wait, this, [this, reply] { bus_.send(reply); });
+    }
     return code;
 }
 

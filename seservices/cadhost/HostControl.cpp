@@ -54,6 +54,11 @@ void HostControl::ArmFault(const QString& path, const QString& member, int code,
     run([&] { session_.ArmFault(path, member, code, times, on); });
 }
 
+void HostControl::ArmDelay(const QString& path, const QString& member, int milliseconds,
+                           int times) {
+    run([&] { session_.ArmDelay(path, member, milliseconds, times); });
+}
+
 void HostControl::Save(const QString& path) {
     run([&] { session_.Save(path); });
 }

@@ -1,8 +1,8 @@
 // The host's controls on the session bus (interface de.stelvarn.SolidEdge.Host
 // at /de/stelvarn/SolidEdge/Host), for tests and scripts that play the user of
 // the CAD application without its window: select, activate, leave the
-// environment, open a further session file, arm a fault, save, report the
-// live references, shut down. Failures answer with the bus error
+// environment, open a further session file, arm a fault or a delay, save,
+// report the live references, shut down. Failures answer with the bus error
 // de.stelvarn.SolidEdge.Error.Failed and a German text.
 #pragma once
 
@@ -31,6 +31,8 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Open(const QString& path);
     Q_SCRIPTABLE void ArmFault(const QString& path, const QString& member, int code, int times,
                                const QString& on);
+    Q_SCRIPTABLE void ArmDelay(const QString& path, const QString& member, int milliseconds,
+                               int times);
     Q_SCRIPTABLE void Save(const QString& path);
     Q_SCRIPTABLE QString SessionJson();
     Q_SCRIPTABLE uint LiveReferences();

@@ -1,6 +1,7 @@
 // The host's session operations on the stand-in CAD application.
 #include "seservices/cadhost/HostSession.h"
 
+#include "seservices/standin/Delays.h"
 #include "seservices/standin/SessionJson.h"
 
 namespace cadhost {
@@ -109,6 +110,21 @@ void HostSession::Save(const QString& path) {
     standin::Session::Save(target);
 }
 
+namespace {
+
+/// A member given as a name or as "#id".
+automation::Member memberOf(const QString& text) {
+    const QString member = text.trimmed();
+    if (member.isEmpty()) {
+        fail(QStringLiteral("Kein Member angegeben"));
+    }
+    bool isId = false;
+    const int id = member.startsWith(QLatin1Char('#')) ? member.mid(1).toInt(&isId) : 0;
+    return isId ? automation::Member(id) : automation::Member(member);
+}
+
+} // namespace
+
 void HostSession::ArmFault(const QString& path, const QString& member, int32_t code, int times,
                            const QString& on) {
     standin::Fault fault;
@@ -124,16 +140,17 @@ void HostSession::ArmFault(const QString& path, const QString& member, int32_t c
     } else {
         fail(QStringLiteral("Unbekannte Aufrufart \"%1\" (any, read oder put)").arg(on));
     }
-    bool isId = false;
-    const int id = member.startsWith(QLatin1Char('#')) ? member.mid(1).toInt(&isId) : 0;
-    if (member.trimmed().isEmpty()) {
-        fail(QStringLiteral("Kein Member angegeben"));
+    standin::Faults::Arm(path, memberOf(member), fault);
+    Q_EMIT Changed();
+}
+
+void HostSession::ArmDelay(const QString& path, const QString& member, int milliseconds,
+                           int times) {
+    if (milliseconds < 0) {
+        fail(QStringLiteral("Verzögerung %1 ms: erwartet 0 oder mehr").arg(milliseconds));
     }
-    if (isId) {
-        standin::Faults::Arm(path, automation::Member(id), fault);
-    } else {
-        standin::Faults::Arm(path, automation::Member(member.trimmed()), fault);
-    }
+    standin::Delays::Arm(path, memberOf(member), milliseconds,
+                         times < 0 ? standin::Delays::Always : times);
     Q_EMIT Changed();
 }
 

@@ -1,7 +1,7 @@
 // What a user of the CAD host does with its session, for the host's window
 // and its bus controls alike: load a session file, open a further one, make a
 // document active, select occurrences of an assembly, leave the environment,
-// arm a fault on a member, save the session. Each raises the events the CAD
+// arm a fault or a delay on a member, save the session. Each raises the events the CAD
 // system would raise and then Changed().
 //
 // Host thread only. Failures throw AppError with a German text naming what
@@ -45,6 +45,10 @@ public:
     /// time), on "any", "read" or "put" calls.
     void ArmFault(const QString& path, const QString& member, int32_t code, int times,
                   const QString& on);
+    /// Makes the answer to `member` (a name or "#id") of the object at `path`
+    /// wait `milliseconds`, `times` times (-1: every time); the host serves
+    /// everything else meanwhile.
+    void ArmDelay(const QString& path, const QString& member, int milliseconds, int times);
 
     /// The file loaded last.
     const QString& SessionFile() const { return file_; }

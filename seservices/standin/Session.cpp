@@ -1,6 +1,7 @@
 #include "seservices/standin/Session.h"
 
 #include "seservices/automation/DispIds.h"
+#include "seservices/standin/Delays.h"
 #include "seservices/standin/Faults.h"
 #include "seservices/standin/FileProperties.h"
 
@@ -122,6 +123,7 @@ void Save(const QString& path) {
 
 void Stop() {
     Faults::Clear();
+    Delays::Clear();
     automation::RunningObjects::Revoke(QString::fromLatin1(seid::Application::ProgId));
     automation::RunningObjects::RevokeClass(QString::fromLatin1(seid::FileProperties::ProgId));
     current().reset();

@@ -1,5 +1,6 @@
 #include "seservices/standin/StandinObject.h"
 
+#include "seservices/standin/Delays.h"
 #include "seservices/standin/Faults.h"
 
 #include <QRegularExpression>
@@ -110,6 +111,7 @@ Variant StandinObject::Invoke(const Member& member, InvokeKind kind, Args& args)
     } else {
         ++entry.reads;
     }
+    Delays::Note(*this, entry.name, entry.id);
     if (const auto fault = Faults::Take(*this, entry.name, entry.id, kind)) {
         Fail(fault->code, fault->description.isEmpty()
                               ? QStringLiteral("Fehler in %1.%2").arg(className_, entry.name)

@@ -45,6 +45,21 @@ void armFromOption(cadhost::HostSession& session, const QString& option) {
     session.ArmFault(parts[0], parts[1], code, times, parts.size() > 4 ? parts[4] : QString());
 }
 
+/// "PATH|MEMBER|MILLISECONDS[|TIMES]".
+void delayFromOption(cadhost::HostSession& session, const QString& option) {
+    const QStringList parts = option.split(QLatin1Char('|'));
+    bool ok = parts.size() >= 3 && parts.size() <= 4;
+    const int milliseconds = ok ? parts[2].trimmed().toInt(&ok) : 0;
+    const int times = ok && parts.size() > 3 ? parts[3].trimmed().toInt(&ok) : 1;
+    if (!ok) {
+        throw AppError(-1,
+                       QStringLiteral("--delay \"%1\": erwartet PFAD|MEMBER|MILLISEKUNDEN[|ANZAHL]")
+                           .arg(option),
+                       QStringLiteral("stelvarn-cad"));
+    }
+    session.ArmDelay(parts[0], parts[1], milliseconds, times);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -87,7 +102,11 @@ int main(int argc, char* argv[]) {
                                    QStringLiteral("Fehler einstellen: PFAD|MEMBER|HRESULT"
                                                   "[|ANZAHL[|any,read,put]] (wiederholbar)."),
                                    QStringLiteral("fehler"));
-    parser.addOptions({headlessOption, saveTo, activate, select, fault});
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("Antwort verzögern: PFAD|MEMBER|MILLISEKUNDEN"
+                                                  "[|ANZAHL] (wiederholbar)."),
+                                   QStringLiteral("verzögerung"));
+    parser.addOptions({headlessOption, saveTo, activate, select, fault, delay});
     parser.process(*application);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty()) {
@@ -119,6 +138,9 @@ int main(int argc, char* argv[]) {
         }
         for (const QString& f : parser.values(fault)) {
             armFromOption(session, f);
+        }
+        for (const QString& d : parser.values(delay)) {
+            delayFromOption(session, d);
         }
     } catch (const AppError& e) {
         return failure(e.Description());

@@ -11,7 +11,9 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <mutex>
 #include <stdexcept>
 
 namespace cadhosttest {
@@ -52,6 +54,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 HostProcess::~HostProcess() {
+    WaitForLaterControls();
     if (process_.state() != QProcess::NotRunning) {
         Resume();
         Kill();
@@ -96,6 +99,44 @@ QVariantList HostProcess::Control(const QString& method, const QVariantList& arg
     return reply.arguments();
 }
 
+namespace {
+
+std::mutex laterMutex;
+
+} // namespace
+
+void HostProcess::ControlLater(int delayMs, const QString& method, const QVariantList& args) {
+    static std::atomic<int> connections{0};
+    const QString name = QStringLiteral("steuerung%1").arg(++connections);
+    later_.emplace_back([this, delayMs, method, args, name] {
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        QString failure;
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                QString::fromLatin1(cadbus::ServiceName), QString::fromLatin1(cadbus::HostPath),
+                QString::fromLatin1(cadbus::HostInterface), method);
+            message.setArguments(args);
+            const QDBusMessage reply = bus.call(message, QDBus::Block, 3000);
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                failure = method + QStringLiteral(": ") + reply.errorMessage();
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+        if (!failure.isEmpty()) {
+            const std::lock_guard<std::mutex> lock(laterMutex);
+            laterFailures_ += "Steuerung: " + failure.toUtf8() + '\n';
+        }
+    });
+}
+
+void HostProcess::WaitForLaterControls() {
+    for (std::thread& thread : later_) {
+        thread.join();
+    }
+    later_.clear();
+}
+
 QJsonObject HostProcess::SessionJson() {
     return QJsonDocument::fromJson(
                Control(QStringLiteral("SessionJson")).value(0).toString().toUtf8())
@@ -134,6 +175,11 @@ void HostProcess::Quit() {
 
 QString HostProcess::Output() {
     output_ += process_.readAll();
+    {
+        const std::lock_guard<std::mutex> lock(laterMutex);
+        output_ += laterFailures_;
+        laterFailures_.clear();
+    }
     return QString::fromUtf8(output_);
 }
 

@@ -13,6 +13,8 @@
 #include <QVariantList>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace cadhosttest {
 
@@ -39,6 +41,13 @@ public:
     /// Calls a method of the host's controls; throws std::runtime_error with
     /// the bus error's text when it fails.
     QVariantList Control(const QString& method, const QVariantList& args = {});
+    /// Calls a method of the host's controls `delayMs` from now, from a
+    /// thread and a bus connection of its own, as the user of the CAD
+    /// application acts while the test's thread waits inside a call of the
+    /// tool. WaitForLaterControls waits for it; a failed call is in the
+    /// program's output under "Steuerung: ".
+    void ControlLater(int delayMs, const QString& method, const QVariantList& args = {});
+    void WaitForLaterControls();
     QJsonObject SessionJson();
     int LiveReferences();
 
@@ -60,6 +69,8 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     QByteArray output_;
+    std::vector<std::thread> later_;
+    QByteArray laterFailures_;
 };
 
 } // namespace cadhosttest
