@@ -27,6 +27,9 @@ QString trueText() {
 
 SEFEBcls::SEFEBcls(MainWindowAccess& window) : window_(window) {}
 
+SEFEBcls::DoCommand::DoCommand(SEFEBcls& controller)
+    : target_(controller.SE ? controller.SE->TakeCommandTarget() : nullptr) {}
+
 SEFEBcls::~SEFEBcls() = default;
 
 bool SEFEBcls::GetFEB_Type() {

@@ -13,6 +13,7 @@
 
 #include "sefeature/ClassEvent.h"
 #include "sefeature/SEGetFeatcls.h"
+#include "seservices/automation/BusConnection.h"
 
 #include <memory>
 
@@ -29,6 +30,25 @@ public:
     /// The CAD application left the state in which the window can work. A
     /// handler may release the controller.
     ClassEvent<> AppEnd;
+
+    /// The hold of one "do" command, from its start to its end. While it
+    /// lives, the CAD application's events wait and then come in their
+    /// order: a selection change raised while "do" lets pending events run
+    /// (in the density step) would refresh the window and move the target in
+    /// the middle of the command. And the command's writes go to the target
+    /// document and with the property definitions that were current when it
+    /// began. It may outlive the controller (the command releases it when it
+    /// ends the program).
+    class DoCommand {
+    public:
+        explicit DoCommand(SEFEBcls& controller);
+        DoCommand(const DoCommand&) = delete;
+        DoCommand& operator=(const DoCommand&) = delete;
+
+    private:
+        cadbus::BusConnection::HeldEvents held_;
+        std::shared_ptr<const SEGetFeatcls::CommandTarget> target_;
+    };
 
     /// Creates SE (replacing an earlier one) and attaches. False shows
     /// "Solid Edge öffnen" on panel 1, except after an unexpected failure.

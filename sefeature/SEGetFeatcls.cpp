@@ -327,7 +327,7 @@ bool SEGetFeatcls::CheckFeat() {
     // A failing call counts as a feature not in order, so the window keeps
     // its "check the features" message instead of ending.
     try {
-        const ObjectPtr models = GetObject(ActiveDoc, seid::Document::Models);
+        const ObjectPtr models = GetObject(commandDocument(), seid::Document::Models);
         if (Get(models, seid::Collection::Count).toLong() == 0) {
             return true;
         }
@@ -351,6 +351,11 @@ ObjectPtr SEGetFeatcls::firstModel() const {
 
 bool SEGetFeatcls::SetAtt(const QString& AttSetName, const QString& AttName,
                           const Variant& AttValue) {
+    return setAttOn(StockFeature, AttSetName, AttName, AttValue);
+}
+
+bool SEGetFeatcls::setAttOn(const ObjectPtr& feature, const QString& AttSetName,
+                            const QString& AttName, const Variant& AttValue) {
     // Each step runs even when an earlier one failed; the failures are only
     // looked at before the value is converted.
     bool failed = false;
@@ -359,9 +364,8 @@ bool SEGetFeatcls::SetAtt(const QString& AttSetName, const QString& AttName,
     int32_t typeCode = 0;
     try {
         std::vector<Variant> args{Variant(AttSetName)};
-        const bool present =
-            CallRef(StockFeature, seid::Feature::IsAttributeSetPresent, args).toBool();
-        const ObjectPtr sets = GetObject(StockFeature, seid::Feature::AttributeSets);
+        const bool present = CallRef(feature, seid::Feature::IsAttributeSetPresent, args).toBool();
+        const ObjectPtr sets = GetObject(feature, seid::Feature::AttributeSets);
         if (present) {
             attributeSet = GetObject(sets, seid::AttributeSets::Item, {Variant(AttSetName)});
         } else {
@@ -597,7 +601,7 @@ void SEGetFeatcls::GetAbmass() {
 bool SEGetFeatcls::SetNewValues() {
     try {
         Put(SEApp, seid::Application::DelayCompute, Variant(true));
-        const ObjectPtr variables = GetObject(ActiveDoc, seid::Document::Variables);
+        const ObjectPtr variables = GetObject(commandDocument(), seid::Document::Variables);
         for (int i = 1; i <= modApp::DimensionCount; ++i) {
             const ObjectPtr variable = firstQueried(variables, modApp::DimensionNames(i));
             Put(variable, seid::Variable::ValueByName, Variant(modApp::DimensionValues(i).Chosen));
@@ -606,7 +610,7 @@ bool SEGetFeatcls::SetNewValues() {
         Put(length, seid::Variable::ValueByName, Variant(modApp::CurrentLength));
         Put(SEApp, seid::Application::DelayCompute, Variant(false));
         Call(SEApp, seid::Application::StartCommand, {Variant(secode::CommandAfterVariableWrites)});
-        SetAtt(kStockSet, kDefaultAttribute, Variant(modApp::ChosenItemId));
+        setAttOn(commandFeature(), kStockSet, kDefaultAttribute, Variant(modApp::ChosenItemId));
         return true;
     } catch (const std::exception&) {
         resetBatchFlag();
@@ -618,7 +622,8 @@ bool SEGetFeatcls::SetNewValues() {
 
 bool SEGetFeatcls::WriteDichte() {
     try {
-        const ObjectPtr models = GetObject(ActiveDoc, seid::Document::Models);
+        const ObjectPtr target = commandDocument();
+        const ObjectPtr models = GetObject(target, seid::Document::Models);
         if (Get(models, seid::Collection::Count).toLong() > 0) {
             SEPhysPropcls physical;
             physical.Density(modApp::CurrentDensity);
@@ -626,7 +631,7 @@ bool SEGetFeatcls::WriteDichte() {
             physical.ComputePhysProp(itemAt(models, 1));
             return true;
         }
-        const ObjectPtr variables = GetObject(ActiveDoc, seid::Document::Variables);
+        const ObjectPtr variables = GetObject(target, seid::Document::Variables);
         const ObjectPtr list =
             AsObject(Call(variables, seid::Variables::Query, {Variant(kDensityVariable)}));
         if (Get(list, seid::VariableList::Count).toLong() == 1) {
@@ -651,9 +656,10 @@ bool SEGetFeatcls::WriteBiegeWerte(const std::shared_ptr<SEBlechItemcls>& PSMIte
     bool result = false;
     ObjectPtr variables;
     std::unique_ptr<SEPropTablecls> table;
+    const ObjectPtr target = commandDocument();
     try {
         Put(SEApp, seid::Application::DelayCompute, Variant(true));
-        variables = GetObject(ActiveDoc, seid::Document::Variables);
+        variables = GetObject(target, seid::Document::Variables);
         const auto variable = [&variables](const QString& name) {
             return GetObject(variables, seid::Variables::Item, {Variant(name)});
         };
@@ -691,7 +697,7 @@ bool SEGetFeatcls::WriteBiegeWerte(const std::shared_ptr<SEBlechItemcls>& PSMIte
         Put(SEApp, seid::Application::DelayCompute, Variant(false));
 
         if (changed) {
-            const ObjectPtr models = GetObject(ActiveDoc, seid::Document::Models);
+            const ObjectPtr models = GetObject(target, seid::Document::Models);
             if (Get(models, seid::Collection::Count).toLong() > 0) {
                 Call(itemAt(models, 1), seid::Model::Recompute);
             }
@@ -702,9 +708,9 @@ bool SEGetFeatcls::WriteBiegeWerte(const std::shared_ptr<SEBlechItemcls>& PSMIte
         // The identification reads these back; their own results do not
         // decide the write.
         table = std::make_unique<SEPropTablecls>();
-        table->WriteProp(ActiveDoc, kSheetTable, kSheetItemProperty, secode::TablePropertyText,
+        table->WriteProp(target, kSheetTable, kSheetItemProperty, secode::TablePropertyText,
                          Variant(modApp::ChosenItemId));
-        table->WriteProp(ActiveDoc, kSheetTable, kSheetBendProperty, secode::TablePropertyText,
+        table->WriteProp(target, kSheetTable, kSheetBendProperty, secode::TablePropertyText,
                          bWriteDim ? Variant(PSMItem->ID) : Variant(int16_t(0)));
         table.reset();
         return result;
@@ -725,20 +731,22 @@ bool SEGetFeatcls::SetNewProps() {
     QString handling;
     try {
         PropAccess = std::make_unique<SEPropcls>();
-        if (!modApp::PropertyDefinitions) {
+        const ObjectPtr target = commandDocument();
+        const std::shared_ptr<SEPropColcls> definitions = commandDefinitions();
+        if (!definitions) {
             throw AppError(91, QStringLiteral("Keine Eigenschaftsdefinitionen geladen"), kStockSet);
         }
-        const int32_t count = modApp::PropertyDefinitions->Count();
+        const int32_t count = definitions->Count();
         for (int32_t i = 1; i <= count; ++i) {
-            const auto definition = modApp::PropertyDefinitions->Item(Variant(i));
+            const auto definition = definitions->Item(Variant(i));
             handling = definition->PropName;
             if (definition->HasVal) {
                 // A property the CAD application refuses does not stop the pass.
-                PropAccess->WriteProp(ActiveDoc, definition->SetName, definition->PropName,
+                PropAccess->WriteProp(target, definition->SetName, definition->PropName,
                                       definition->PropVal, definition->SEPropType);
             } else {
                 // No value in the chosen record: an old value must not stay.
-                PropAccess->RemoveCustomProp(ActiveDoc, definition->PropName, definition->SetName);
+                PropAccess->RemoveCustomProp(target, definition->PropName, definition->SetName);
             }
         }
         PropAccess.reset();
@@ -748,4 +756,28 @@ bool SEGetFeatcls::SetNewProps() {
         PropAccess.reset();
         return false;
     }
+}
+
+// --- The "do" command's target --------------------------------------------------------
+
+std::shared_ptr<const SEGetFeatcls::CommandTarget> SEGetFeatcls::TakeCommandTarget() {
+    auto target = std::make_shared<const CommandTarget>(
+        CommandTarget{ActiveDoc, StockFeature, modApp::PropertyDefinitions});
+    commandTarget_ = target;
+    return target;
+}
+
+ObjectPtr SEGetFeatcls::commandDocument() const {
+    const auto target = commandTarget_.lock();
+    return target ? target->document : ActiveDoc;
+}
+
+ObjectPtr SEGetFeatcls::commandFeature() const {
+    const auto target = commandTarget_.lock();
+    return target ? target->stockFeature : StockFeature;
+}
+
+std::shared_ptr<SEPropColcls> SEGetFeatcls::commandDefinitions() const {
+    const auto target = commandTarget_.lock();
+    return target ? target->definitions : modApp::PropertyDefinitions;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 class SEPropcls;
+class SEPropColcls;
 class SEBlechItemcls;
 
 class SEGetFeatcls {
@@ -133,6 +134,21 @@ public:
     /// On a failure LastMessage names the definition being handled.
     bool SetNewProps();
 
+    // --- The "do" command's target ------------------------------------------------
+
+    /// What the "do" command writes into, taken once at its start.
+    struct CommandTarget {
+        automation::ObjectPtr document;
+        automation::ObjectPtr stockFeature;
+        std::shared_ptr<SEPropColcls> definitions;
+    };
+    /// Takes the target document, its stock feature and PropertyDefinitions
+    /// as they are now. While the result lives, the writes of "do"
+    /// (SetNewValues, WriteDichte, WriteBiegeWerte, SetNewProps) and CheckFeat
+    /// go to them, whatever a selection change makes current meanwhile; the
+    /// refresh after a selection change keeps working on the new target.
+    std::shared_ptr<const CommandTarget> TakeCommandTarget();
+
     // --- Installation ------------------------------------------------------------
 
     /// Adds or updates the program's button on the CAD application's command
@@ -161,6 +177,15 @@ private:
     /// `marker` (letter case counts). False, with nothing held, when no
     /// dimension carries it. Throws on failure.
     bool holdMarkedDimension(const automation::ObjectPtr& variables, const QString& marker);
+    /// The target of the running "do" command, or ActiveDoc without one.
+    automation::ObjectPtr commandDocument() const;
+    /// The stock feature of the running "do" command, or StockFeature.
+    automation::ObjectPtr commandFeature() const;
+    /// The definitions of the running "do" command, or PropertyDefinitions.
+    std::shared_ptr<SEPropColcls> commandDefinitions() const;
+    /// SetAtt on the attribute sets of `feature`.
+    bool setAttOn(const automation::ObjectPtr& feature, const QString& AttSetName,
+                  const QString& AttName, const Variant& AttValue);
     void subscribeApplicationEvents();
     void subscribeDocumentEvents();
     /// The first model of ActiveDoc.
@@ -183,4 +208,5 @@ private:
     automation::ObjectPtr ProfileRelations;
     automation::Subscription SEAPPEv;
     automation::Subscription SEDocEv;
+    std::weak_ptr<const CommandTarget> commandTarget_;
 };

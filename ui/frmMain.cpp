@@ -204,7 +204,13 @@ void frmMain::tlbAction_ButtonClick(int index) {
 }
 
 void frmMain::runDo() {
-    if (!FEB || !FEB->SetNewDim()) {
+    if (!FEB) {
+        DimfrmMain::ShowStatus(*this, modApp::LastMessage, kMessagePanel);
+        modApp::LastMessage.clear();
+        return;
+    }
+    const SEFEBcls::DoCommand command(*FEB);
+    if (!FEB->SetNewDim()) {
         DimfrmMain::ShowStatus(*this, modApp::LastMessage, kMessagePanel);
         modApp::LastMessage.clear();
         return;

@@ -417,13 +417,20 @@ void BusConnection::raiseHeld() {
     connections.swap(holdingConnections());
     for (const auto& weak : connections) {
         const auto connection = weak.lock();
+        if (!connection) {
+            continue;
+        }
         // A handler may hold events again; what is left waits for that hold.
-        while (connection && !connection->heldEvents_.empty() && eventHolds == 0) {
+        while (!connection->heldEvents_.empty() && eventHolds == 0) {
             const QDBusMessage message = connection->heldEvents_.front();
             connection->heldEvents_.pop_front();
             connection->raise(message);
         }
-        if (connection && !connection->heldEvents_.empty()) {
+        if (connection->heldEvents_.empty() && connection->hostLeftHeld_ && eventHolds == 0) {
+            connection->hostLeftHeld_ = false;
+            connection->tellHostLeft();
+        }
+        if (!connection->heldEvents_.empty() || connection->hostLeftHeld_) {
             holdingConnections().push_back(connection);
         }
     }
@@ -432,7 +439,7 @@ void BusConnection::raiseHeld() {
 void BusConnection::onEvent(const QDBusMessage& message) {
     if (eventHolds > 0 || !heldEvents_.empty()) {
         // Behind the events already kept, so that the order stays.
-        if (heldEvents_.empty()) {
+        if (heldEvents_.empty() && !hostLeftHeld_) {
             holdingConnections().push_back(shared_from_this());
         }
         heldEvents_.push_back(message);
@@ -479,6 +486,21 @@ void BusConnection::hostLeft() {
     hostLeftTold_ = true;
     failure_ = RPC_E_DISCONNECTED;
     failureText_ = QStringLiteral("Die CAD-Anwendung hat den Sitzungsbus verlassen");
+    if (eventHolds > 0 || !heldEvents_.empty()) {
+        // Told as an event: after the ones kept, once the hold has gone.
+        if (heldEvents_.empty()) {
+            holdingConnections().push_back(shared_from_this());
+        }
+        hostLeftHeld_ = true;
+        if (eventHolds == 0) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { raiseHeld(); });
+        }
+        return;
+    }
+    tellHostLeft();
+}
+
+void BusConnection::tellHostLeft() {
     holdUntilLater();
     // The tool can no longer work on its document: tell it as the CAD system
     // tells a change of the active document, with no document.

@@ -60,6 +60,8 @@ public:
     /// message box that waits for the user runs the event loop, and an event
     /// raised there (another part selected in the CAD application) would
     /// start a second refresh in the middle of the operation that showed it.
+    /// The host leaving the bus meanwhile makes calls fail at once as ever;
+    /// it is told (as AfterActiveDocumentChange) after the events kept.
     class HeldEvents {
     public:
         HeldEvents();
@@ -100,6 +102,7 @@ private:
     automation::ObjectPtr objectFromReply(const QDBusMessage& reply, const QString& what);
     ObjectRef proxy(Tag tag, quint64 handle);
     void hostLeft();
+    void tellHostLeft();
     void holdUntilLater();
     void raise(const QDBusMessage& message);
     static void raiseHeld();
@@ -110,6 +113,8 @@ private:
     int timeoutMs_;
     int32_t failure_ = 0;
     bool hostLeftTold_ = false;
+    /// The host left while events were held: told after them.
+    bool hostLeftHeld_ = false;
     QString failureText_;
     struct ProxyEntry {
         std::weak_ptr<automation::Object> object;

@@ -269,6 +269,77 @@ TEST_F(ProgramEndToEnd, DoOnASheetWithoutStoredValuesWritesTheBendValuesAndTheTa
     EXPECT_EQ(customProperties(sheet).value(QStringLiteral("Werkstoff")).toString(), "DC01");
 }
 
+/// Applies `change` to the document `name` of a session object.
+void changeDocument(QJsonObject& session, const QString& name,
+                    const std::function<void(QJsonObject&)>& change) {
+    QJsonArray documents = session.value(QStringLiteral("documents")).toArray();
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        QJsonObject document = documents[i].toObject();
+        if (document.value(QStringLiteral("name")).toString() == name) {
+            change(document);
+            documents[i] = document;
+        }
+    }
+    session.insert(QStringLiteral("documents"), documents);
+}
+
+TEST_F(ProgramEndToEnd, ASelectionArrivingWhileDoWritesTheDensityWaitsForTheEndOfDo) {
+    // The flat bar carries a material of its own, which a "do" on the tube
+    // must not touch.
+    startHost(QStringLiteral("Rohr.par:1"), [](QJsonObject& session) {
+        changeDocument(session, QStringLiteral("Flachstahl.par"), [](QJsonObject& document) {
+            QJsonArray sets = document.value(QStringLiteral("properties")).toArray();
+            for (qsizetype i = 0; i < sets.size(); ++i) {
+                QJsonObject set = sets[i].toObject();
+                if (set.value(QStringLiteral("name")).toString() == QLatin1String("Custom")) {
+                    set.insert(QStringLiteral("properties"),
+                               QJsonArray{QJsonObject{{QStringLiteral("name"), "Werkstoff"},
+                                                      {QStringLiteral("value"), "S355J2"}}});
+                    sets[i] = set;
+                }
+            }
+            document.insert(QStringLiteral("properties"), sets);
+        });
+    });
+    ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
+    const QJsonObject flatBefore = documentOf(saved(), QStringLiteral("Flachstahl.par"));
+    ASSERT_EQ(customProperties(flatBefore).value(QStringLiteral("Werkstoff")).toString(), "S355J2");
+
+    // Record 105; while the host computes the tube's physical properties,
+    // the user selects the flat bar.
+    choose(*form().cmbAW[1], QStringLiteral("1.4301"));
+    choose(*form().List1, QStringLiteral("33,7 x 2,0"));
+    host.Control(QStringLiteral("ArmDelay"),
+                 {QStringLiteral("doc:Rohr.par/Models(1)"),
+                  QStringLiteral("ComputePhysicalProperties"), 1500, 1});
+    host.ControlLater(300, QStringLiteral("Select"),
+                      {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(ends([this] { form().tlbAction_ButtonClick(1); })) << status().toStdString();
+    EXPECT_GE(clock.elapsed(), 1500) << "the density write was not delayed";
+    host.WaitForLaterControls();
+    ASSERT_FALSE(host.Output().contains(QLatin1String("Steuerung: ")))
+        << host.Output().toStdString();
+
+    const QJsonObject session = saved();
+    const QJsonObject rohr = documentOf(session, QStringLiteral("Rohr.par"));
+    EXPECT_DOUBLE_EQ(valuesOf(rohr[QStringLiteral("variables")].toArray())
+                         .value(QStringLiteral("Durchmesser"))
+                         .toDouble(),
+                     33.7);
+    EXPECT_DOUBLE_EQ(rohr[QStringLiteral("models")][0][QStringLiteral("density")].toDouble(),
+                     7900.0);
+    const auto custom = customProperties(rohr);
+    EXPECT_EQ(custom.keys(), (QStringList{"Freigabedatum", "Gewicht", "Halbzeug", "Norm",
+                                          "Werkstoff", "Zeugnis"}));
+    EXPECT_EQ(custom.value(QStringLiteral("Werkstoff")).toString(), "1.4301");
+    EXPECT_EQ(custom.value(QStringLiteral("Halbzeug")).toString(),
+              "Rohr 33,7x2,0 DIN EN 10220 1.4301");
+    EXPECT_EQ(QJsonDocument(documentOf(session, QStringLiteral("Flachstahl.par"))).toJson(),
+              QJsonDocument(flatBefore).toJson());
+}
+
 TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {
     startHost(QStringLiteral("Rohr.par:1"));
     ASSERT_TRUE(startTool());

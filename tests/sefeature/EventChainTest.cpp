@@ -1,6 +1,7 @@
 // The event chain from the CAD application up to the controller's AppEnd,
 // and the window refresh after an assembly selection change, in its order.
 #include "app/SharedState.h"
+#include "seservices/SEPhysPropcls.h"
 #include "tests/sefeature/FeatureFixture.h"
 
 using featuretest::FeatureTest;
@@ -153,6 +154,44 @@ TEST_F(EventChain, LevelThatCannotBeFilledEmptiesAllAndShowsItsMessageOnce) {
                                          "ShowStatus(1:Keine Datensätze gefunden)",
                                          "SetLengthBoxText(1200)", "ShowItemRemark"}));
     EXPECT_EQ(modApp::LastMessage, QString());
+}
+
+TEST_F(EventChain, DoWritesIntoTheTargetItBeganWithWhenTheSelectionMovesMeanwhile) {
+    ASSERT_FALSE(Attach(kAssembly));
+    select({"RohrAlt:1"});
+    // Record 103; the density step lets pending events run, and there the
+    // user has selected the other tube.
+    window.choiceTexts = {{0, QStringLiteral("DIN EN 10220")}, {1, QStringLiteral("P235TR1")}};
+    window.listSelected = true;
+    window.listText = QStringLiteral("48,3 x 2,9");
+    window.lengthText = QStringLiteral("1200");
+    bool selected = false;
+    SEPhysPropcls::SetEventPump([&] {
+        if (!selected) {
+            selected = true;
+            select({"Rohr:1"});
+        }
+    });
+    {
+        const SEFEBcls::DoCommand command(*FEB);
+        EXPECT_TRUE(FEB->SetNewDim()) << modApp::LastMessage.toStdString();
+        EXPECT_TRUE(FEB->SetNewProp()) << modApp::LastMessage.toStdString();
+        EXPECT_TRUE(FEB->CheckSEFeatures());
+    }
+    SEPhysPropcls::SetEventPump({});
+    ASSERT_TRUE(selected);
+    const QString old = QStringLiteral("RohrAlt.par");
+    EXPECT_EQ(stockAttribute(old, QStringLiteral("Default")), Variant(int32_t(103)));
+    EXPECT_EQ(property(old, QStringLiteral("Custom"), QStringLiteral("Werkstoff")),
+              Variant(QStringLiteral("P235TR1")));
+    EXPECT_EQ(property(old, QStringLiteral("Custom"), QStringLiteral("Halbzeug")),
+              Variant(QStringLiteral("Rohr 48,3x2,9 DIN EN 10220 P235TR1")));
+    // The newly selected tube has what its refresh wrote, nothing of "do".
+    EXPECT_EQ(stockAttribute(QStringLiteral("Rohr.par"), QStringLiteral("Default")),
+              Variant(int32_t(101)));
+    EXPECT_TRUE(
+        property(QStringLiteral("Rohr.par"), QStringLiteral("Custom"), QStringLiteral("Werkstoff"))
+            .isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // host at all, and peers on the host's name that are not the host.
 #include "HostProcess.h"
 
+#include "seservices/automation/BusConnection.h"
 #include "seservices/automation/BusLookup.h"
 #include "seservices/automation/DispIds.h"
 #include "tests/support/TestSupport.h"
@@ -167,6 +168,66 @@ TEST_F(BusHost, AHostGoneBeforeTheToolHeardOfItIsToldAfterTheCallThatFoundOut) {
     EXPECT_TRUE(events.isEmpty()) << "an event came in the middle of the call";
     ASSERT_TRUE(WaitUntil([&events] { return !events.isEmpty(); }));
     EXPECT_EQ(events, QStringList{"AfterActiveDocumentChange"});
+}
+
+TEST_F(BusHost, TheHostLeavingWhileEventsAreHeldIsToldAfterThem) {
+    startHost();
+    ObjectPtr app = attach();
+    QStringList events;
+    Subscription subscription =
+        Subscribe(Get(app, seid::Application::ApplicationEvents), [&](const QString& name,
+                                                                      std::vector<Variant>& args) {
+            const bool document = !args.empty() && args[0].isObject() && args[0].toObject();
+            events << name + (document ? QStringLiteral("(Dokument)") : QString());
+        });
+    {
+        const cadbus::BusConnection::HeldEvents held;
+        host.Control(QStringLiteral("Activate"), {QStringLiteral("Rohr.par")});
+        host.Kill();
+        // The event loop runs meanwhile, as under a message box.
+        WaitUntil([] { return false; }, 500);
+        EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(codeOf([&] { Get(app, seid::Application::ActiveDocumentType); }),
+                  cadbus::RPC_E_DISCONNECTED);
+    }
+    ASSERT_TRUE(WaitUntil([&events] { return events.size() >= 2; }));
+    EXPECT_EQ(events.join(QLatin1Char(' ')),
+              "AfterActiveDocumentChange(Dokument) AfterActiveDocumentChange");
+}
+
+TEST_F(BusHost, ADelayedAnswerWaitsWhileTheHostServesItsUserWhoseEventsComeFirst) {
+    cadbus::BusLookup::Remove();
+    cadbus::BusLookup::Install(cadbus::DefaultTimeoutMs);
+    ASSERT_TRUE(
+        host.StartHost(kSession, {QStringLiteral("--delay"), QStringLiteral("app|#76|1000")}))
+        << host.Output().toStdString();
+    ObjectPtr app = attach();
+    QStringList events;
+    Subscription subscription =
+        Subscribe(Get(app, seid::Application::ApplicationEvents),
+                  [&events](const QString& name, std::vector<Variant>&) { events << name; });
+    host.ControlLater(200, QStringLiteral("Activate"), {QStringLiteral("Rohr.par")});
+    QElapsedTimer clock;
+    clock.start();
+    // Asked by name, the member armed by its dispatch id.
+    EXPECT_EQ(Get(app, "ActiveDocumentType").toLong(), 3);
+    EXPECT_GE(clock.elapsed(), 1000);
+    host.WaitForLaterControls();
+    EXPECT_FALSE(host.Output().contains(QLatin1String("Steuerung: ")))
+        << host.Output().toStdString();
+    // The answer still tells the state of its call; the user's change is
+    // told by its event, which no call interrupted.
+    EXPECT_TRUE(events.isEmpty());
+    ASSERT_TRUE(WaitUntil([&events] { return !events.isEmpty(); }));
+    EXPECT_EQ(events, QStringList{"AfterActiveDocumentChange"});
+    // Armed once: the next call answers at once.
+    clock.restart();
+    EXPECT_EQ(Get(app, seid::Application::ActiveDocumentType).toLong(), 1);
+    EXPECT_LT(clock.elapsed(), 500);
+    // A delay on a path that leads nowhere is refused with its reason.
+    EXPECT_THROW(host.Control(QStringLiteral("ArmDelay"),
+                              {QStringLiteral("doc:Fehlt.par"), QStringLiteral("Name"), 10, 1}),
+                 std::runtime_error);
 }
 
 TEST_F(BusHost, AHangingHostFailsTheCallWithinTheTimeoutAndTheRestAtOnce) {
