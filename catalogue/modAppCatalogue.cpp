@@ -271,6 +271,14 @@ bool LoadTypeDefinition() {
 }
 
 bool LoadChosenItem(const ChoiceControls& controls) {
+    // A value of the record chosen by an earlier "do" must not be written
+    // for a record that has none.
+    if (PropertyDefinitions) {
+        for (const auto& item : PropertyDefinitions->NewEnum()) {
+            item->HasVal = false;
+            item->PropVal = Variant();
+        }
+    }
     if (!controls.ListHasSelection()) {
         LastMessage = QStringLiteral("Listenfeld auswählen");
         return false;

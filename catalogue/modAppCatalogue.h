@@ -42,6 +42,9 @@ bool LoadTypeDefinition();
 /// PropertyDefinitions and ChosenItemId. False with "Listenfeld auswählen"
 /// when the list has no selection, else with "Datensatz nicht gefunden"
 /// (only when LastMessage was empty) when the record cannot be read.
+/// Every definition first loses the value of an earlier call (HasVal false,
+/// PropVal empty), so a Null column leaves its property without a value,
+/// which the property pass removes from the part.
 /// Expects LoadTypeDefinition to have run for the current type.
 bool LoadChosenItem(const ChoiceControls& controls);
 

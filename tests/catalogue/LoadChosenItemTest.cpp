@@ -93,18 +93,25 @@ TEST_P(LoadChosenItemTest, NumericLevelsSelectInEitherLocale) {
     }
 }
 
-TEST_P(LoadChosenItemTest, NullColumnKeepsThePropertysEarlierState) {
+TEST_P(LoadChosenItemTest, ANullColumnLeavesNoValueOfTheRecordChosenBefore) {
+    // A first "do" with record 205, which has every property; the window
+    // stays, and a second "do" chooses 207, whose columns are Null but one.
+    testsupport::LocaleScope german(QStringLiteral("de_DE"));
     LoadType(QStringLiteral("FLACH"), 0);
-    Prop("Norm")->PropVal = Variant(QStringLiteral("von früher"));
+    ASSERT_TRUE(modApp::LoadChosenItem(FakeChoiceControls(
+        {QStringLiteral("DIN EN 10058"), QStringLiteral("S235JR"), QStringLiteral("40")}, true,
+        QStringLiteral("12,5"))));
+    ASSERT_EQ(modApp::ChosenItemId, 205);
+    ASSERT_TRUE(Prop("Gewicht")->HasVal);
     const FakeChoiceControls controls(
         {QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2"), QStringLiteral("50")}, true,
         QStringLiteral("10"));
     ASSERT_TRUE(modApp::LoadChosenItem(controls));
     EXPECT_EQ(modApp::ChosenItemId, 207);
-    EXPECT_FALSE(Prop("Werkstoff")->HasVal);
-    EXPECT_TRUE(Prop("Werkstoff")->PropVal.isEmpty());
-    EXPECT_FALSE(Prop("Norm")->HasVal);
-    EXPECT_EQ(Prop("Norm")->PropVal, Variant(QStringLiteral("von früher")));
+    for (const char* name : {"Werkstoff", "Norm", "Halbzeug", "Gewicht", "Freigabedatum"}) {
+        EXPECT_FALSE(Prop(name)->HasVal) << name;
+        EXPECT_TRUE(Prop(name)->PropVal.isEmpty()) << name;
+    }
     EXPECT_TRUE(Prop("Zeugnis")->HasVal);
     EXPECT_EQ(Prop("Zeugnis")->PropVal, Variant(false));
 }
