@@ -54,7 +54,7 @@ void InitApp() {
     }
 
     if (!ReadDbSettings()) {
-        QuitApp();
+        QuitApp(ExitStartFailed);
     }
 
     // Connect leaves the engine's description, CR LF and its source in an
@@ -70,7 +70,7 @@ void InitApp() {
         }
         Profiler::LogAppend(LastMessage);
         Profiler::LogFlush(QString());
-        QuitApp();
+        QuitApp(ExitStartFailed);
     }
 
     Profiler::LogAppend(QStringLiteral("Datenbankverbindung mit ") + DbPath +
@@ -92,7 +92,7 @@ void InitApp() {
     }
     if (!found) {
         LastMessage = QStringLiteral("Wert für Abmass in Einstellungen nicht gefunden");
-        QuitApp();
+        QuitApp(ExitStartFailed);
     }
 
     found = lookupNonNull(QStringLiteral("Blechstärke"), KindInteger);
@@ -105,7 +105,7 @@ void InitApp() {
     }
     if (!found) {
         LastMessage = QStringLiteral("Wert für Blechstärke in Einstellungen nicht gefunden");
-        QuitApp();
+        QuitApp(ExitStartFailed);
     }
 
     if (steps().LoadMainForm) {
@@ -132,14 +132,14 @@ bool ReadDbSettings() {
     return true;
 }
 
-void QuitApp() {
+void QuitApp(int exitStatus) {
     modMain::IniFile.reset();
     // The connection's clean-up closes and releases the shared recordset.
     DbConnection.reset();
     if (!LastMessage.isEmpty()) {
         Seams::ShowMessageBox(LastMessage, MsgIcon::Critical, AppTitle);
     }
-    Seams::EndProcess(0);
+    Seams::EndProcess(exitStatus);
 }
 
 } // namespace modApp

@@ -45,6 +45,11 @@ bool ReadDbSettings();
 
 /// Releases the settings object and the connection, shows LastMessage when it
 /// holds text, and ends the process. Does not return.
-[[noreturn]] void QuitApp();
+/// The exit status of a start that failed (no settings file, no catalogue, a
+/// missing setting, the stock-type definition not loaded): non-zero, so that
+/// a script or the desktop sees the failure after its message box.
+constexpr int ExitStartFailed = 1;
+
+[[noreturn]] void QuitApp(int exitStatus = 0);
 
 } // namespace modApp

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace modMain {
 namespace {
 
@@ -32,6 +34,9 @@ std::optional<bool> readGlobalSwitch(const QString& key) {
 
 void Main() {
     if (Seams::AnotherCopyRunning()) {
+        // Not a failure: the user's copy runs on. One line says why nothing
+        // opens, for a start from a terminal or a script.
+        std::fputs("Stelvarn läuft bereits.\n", stderr);
         Seams::EndProcess(0);
     }
 
@@ -46,7 +51,7 @@ void Main() {
     if (!message.isEmpty()) {
         Seams::ShowMessageBox(message, MsgIcon::Critical, AppTitle);
         IniFile.reset();
-        Seams::EndProcess(0);
+        Seams::EndProcess(modApp::ExitStartFailed);
     }
 
     Profiler::LoggingOff = !readGlobalSwitch(QStringLiteral("Log")).value_or(false);

@@ -6,6 +6,7 @@
 // The CAD application is reached on the session bus: the running-instance
 // lookup finds the CAD host program (stelvarn-cad) there; when none runs,
 // attaching fails as with no CAD application.
+#include "app/ProgramVersion.h"
 #include "app/ToolkitTexts.h"
 #include "app/modApp.h"
 #include "app/modMain.h"
@@ -17,7 +18,41 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
+
+const char* const Help =
+    "Aufruf: stelvarn [--version | --help]\n"
+    "\n"
+    "Stelvarn schreibt die Daten eines Halbzeugs (Rohr, Stab, Profil, Blech) aus dem\n"
+    "Katalog in ein Teil der CAD-Anwendung. Das Programm liest die Einstellungsdatei\n"
+    "VOZevada.ini aus seinem Programmordner (dem Ordner der Programmdatei) und hängt\n"
+    "sich an die laufende CAD-Anwendung auf dem Sitzungsbus an. Es läuft einmal je\n"
+    "Benutzer; eine zweite Kopie meldet \"Stelvarn läuft bereits.\" und endet.\n"
+    "\n"
+    "  --version  die Version ausgeben\n"
+    "  --help     diese Hilfe ausgeben\n"
+    "\n"
+    "Rückgabewert: 0 beendet oder läuft bereits, 1 Start gescheitert (Einstellungsdatei,\n"
+    "Katalog oder Halbzeugtyp; die Meldung nennt den Grund).\n";
+
+/// --version or --help anywhere among the arguments: printed before any
+/// window or settings file is looked at. -1 when neither is given.
+int answerInfoOption(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", qPrintable(ProgramVersion::Line(QStringLiteral("stelvarn"))));
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(Help, stdout);
+            return 0;
+        }
+    }
+    return -1;
+}
 
 /// InitApp's steps of the higher layers.
 modApp::StartupSteps startupSteps() {
@@ -33,6 +68,9 @@ modApp::StartupSteps startupSteps() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (const int status = answerInfoOption(argc, argv); status >= 0) {
+        return status;
+    }
     QApplication application(argc, argv);
     ui::InstallQtSeams();
     ToolkitTexts::InstallGerman();

@@ -143,7 +143,7 @@ void frmMain::Form_Load() {
         FEB->FixPart();
         if (!modApp::LoadTypeDefinition()) {
             FEB.reset();
-            modApp::QuitApp();
+            modApp::QuitApp(modApp::ExitStartFailed);
         }
         FEB->WritePartDim();
     } else {

@@ -16,9 +16,44 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace {
+
+/// Takes what the process writes to its standard error (descriptor 2) while
+/// it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        file_ = std::tmpfile();
+        ::dup2(::fileno(file_), 2);
+    }
+    ~StandardErrorCapture() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        std::fclose(file_);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    QByteArray Text() {
+        std::fflush(stderr);
+        QFile read;
+        if (!read.open(::fileno(file_), QIODevice::ReadOnly)) {
+            return {};
+        }
+        read.seek(0);
+        return read.readAll();
+    }
+
+private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
 
 /// Start-up with fake catalogue and window steps that record what ran.
 class StartupTest : public ::testing::Test {
@@ -109,6 +144,7 @@ TEST_F(StartupTest, MissingSettingsFileNamesTheFullPathAndWritesNoLog) {
     EXPECT_FALSE(QFileInfo::exists(seams.file("Stelvarn.txt")));
     EXPECT_EQ(modMain::IniFile, nullptr);
     EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(seams.exitCode, modApp::ExitStartFailed);
 }
 
 struct FailureCase {
@@ -147,6 +183,7 @@ TEST_P(StartupFailure, ShowsItsMessagesThenEnds) {
     EXPECT_EQ(texts(), expected);
     EXPECT_FALSE(calls.contains(QStringLiteral("form")));
     EXPECT_EQ(seams.exitCount, 1);
+    EXPECT_EQ(seams.exitCode, modApp::ExitStartFailed) << "a failed start is no success";
     EXPECT_EQ(modMain::IniFile, nullptr) << "QuitApp releases the settings object";
 }
 
@@ -248,10 +285,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LogCase{"Zero", "0", false}, LogCase{"False", "FALSE", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StartupTest, SecondCopyEndsSilently) {
+TEST_F(StartupTest, SecondCopySaysSoInOneLineAndEndsWithSuccess) {
     writeIni(validGlobal());
     Seams::SetRunningCopyCheck([] { return true; });
-    EXPECT_TRUE(runMain());
+    QByteArray said;
+    {
+        StandardErrorCapture capture;
+        EXPECT_TRUE(runMain());
+        said = capture.Text();
+    }
+    EXPECT_EQ(said, "Stelvarn läuft bereits.\n");
+    EXPECT_EQ(seams.exitCode, 0);
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(seams.file("Stelvarn.txt")));
@@ -267,6 +311,7 @@ TEST_F(StartupTest, ProgramFolderAtTheRootGetsOneSeparator) {
 TEST_F(StartupTest, QuitAppWithoutMessageEndsSilently) {
     EXPECT_THROW(modApp::QuitApp(), ProcessEnded);
     EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(seams.exitCode, 0);
     modApp::LastMessage = QStringLiteral("Formelemente überprüfen");
     EXPECT_THROW(modApp::QuitApp(), ProcessEnded);
     ASSERT_EQ(seams.messages.size(), 1u);

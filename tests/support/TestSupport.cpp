@@ -45,6 +45,7 @@ SeamRecorder::SeamRecorder() {
     });
     Seams::SetExitHandler([this](int code) {
         ++exitCount;
+        exitCode = code;
         throw ProcessEnded{code};
     });
     Seams::SetProgramFolder(dir_.path());

@@ -39,6 +39,8 @@ public:
 
     std::vector<RecordedMessage> messages;
     int exitCount = 0;
+    /// The exit status of the last process end; -1 before any.
+    int exitCode = -1;
     QDateTime now = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3));
 
     /// The temporary program folder, without trailing "/".

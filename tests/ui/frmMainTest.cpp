@@ -3,6 +3,7 @@
 // the pop-up menu and the next selection in an assembly.
 #include "app/INIcls.h"
 #include "app/SharedState.h"
+#include "app/modApp.h"
 #include "app/modMain.h"
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/Faults.h"
@@ -14,6 +15,8 @@
 #include <QFocusEvent>
 #include <QJsonArray>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace windowtest {
 namespace {
@@ -56,6 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 class frmMainTest : public WindowTest {};
+
+TEST_F(frmMainTest, AStockTypeThatCannotBeLoadedEndsTheStartWithAFailureStatus) {
+    // A sheet-metal part needs the bend table; without rows its type
+    // definition cannot be loaded.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(seams.file(QStringLiteral("katalog.sqlite")).toUtf8().constData(), &db),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM BIEGEWERTE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(Start("Blech.psm"));
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages[0].text, QStringLiteral("Tabelle Biegewerte überprüfen"));
+    EXPECT_EQ(seams.exitCode, modApp::ExitStartFailed);
+}
 
 TEST_F(frmMainTest, ANewPartShowsTheDefaultRecordAndItsLengthInMillimetres) {
     ASSERT_TRUE(Start("Rohr.par"));

@@ -7,6 +7,7 @@
 //
 // It answers only on the per-user session bus, and refuses to start when
 // that bus is not reached through a local socket.
+#include "app/ProgramVersion.h"
 #include "app/ToolkitTexts.h"
 #include "seservices/automation/BusProtocol.h"
 #include "seservices/cadhost/AutomationService.h"
@@ -63,24 +64,28 @@ void delayFromOption(cadhost::HostSession& session, const QString& option) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // Headless runs need no display at all.
+    // Headless runs need no display at all, nor do --help and --version.
     bool headless = false;
+    bool infoOnly = false;
     for (int i = 1; i < argc; ++i) {
         headless = headless || qstrcmp(argv[i], "--headless") == 0;
+        infoOnly = infoOnly || qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0 ||
+                   qstrcmp(argv[i], "--help-all") == 0 || qstrcmp(argv[i], "--version") == 0 ||
+                   qstrcmp(argv[i], "-v") == 0;
     }
     std::unique_ptr<QCoreApplication> application =
-        headless ? std::make_unique<QCoreApplication>(argc, argv)
-                 : std::make_unique<QApplication>(argc, argv);
+        headless || infoOnly ? std::make_unique<QCoreApplication>(argc, argv)
+                             : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("stelvarn-cad"));
-    if (!headless) {
-        // Dialog buttons in German, as the host's own texts.
-        ToolkitTexts::InstallGerman();
-    }
+    QCoreApplication::setApplicationVersion(ProgramVersion::Number());
+    // Dialog buttons and the option help in German, as the host's own texts.
+    ToolkitTexts::InstallGerman();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Platzhalter der CAD-Anwendung auf dem Sitzungsbus (de.stelvarn.SolidEdge)."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("sitzung"),
                                  QStringLiteral("Sitzungsdatei(en); die erste wird geladen, "
                                                 "weitere werden dazu geöffnet."));
