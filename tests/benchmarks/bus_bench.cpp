@@ -21,7 +21,7 @@
 #include "seservices/automation/BusLookup.h"
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/Session.h"
-#include "tests/sefeature/FakeMainWindow.h"
+#include "sefeature/MainWindowAccess.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -33,9 +33,43 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 namespace {
+
+/// The window as the "do" reads it: the selections of the choice levels and
+/// the length box, set once; everything the controller asks the window to do
+/// is done at once, as nothing is shown.
+class BenchWindow : public MainWindowAccess {
+public:
+    std::map<int, QString> choiceTexts;
+    QString listText;
+    bool listSelected = false;
+    QString lengthText;
+
+    QString SelectedChoiceText(int index) const override {
+        const auto it = choiceTexts.find(index);
+        return it == choiceTexts.end() ? QString() : it->second;
+    }
+    bool ListHasSelection() const override { return listSelected; }
+    QString SelectedListText() const override { return listSelected ? listText : QString(); }
+    void ClearChoices() override {}
+    void LayoutChoiceFrame() override {}
+    void LoadItemSortOrder() override {}
+    bool FillChoice(int, bool) override { return true; }
+    void FillBendChoices() override {}
+    void ShowItemRemark() override {}
+    void ClearItemRemark() override {}
+    void ShowStatus(const QString&, int) override {}
+    QString LengthBoxText() const override { return lengthText; }
+    void SetLengthBoxText(const QString& text) override { lengthText = text; }
+    void FocusLengthBox() override {}
+    int BendChoiceCount() const override { return 0; }
+    std::optional<int32_t> SelectedBendItemData() const override { return std::nullopt; }
+    void SetRefreshing(bool) override {}
+    void SetShowAll(bool) override {}
+};
 
 const QString SessionFile = QStringLiteral("demo/sitzung-teil.json");
 
@@ -65,7 +99,7 @@ public:
     void Stop() { stop(); }
 
     automation::ObjectPtr app;
-    FakeMainWindow window;
+    BenchWindow window;
     std::unique_ptr<SEFEBcls> FEB;
 
 private:
