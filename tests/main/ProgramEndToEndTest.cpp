@@ -493,7 +493,9 @@ TEST_F(ProgramEndToEnd, WithoutAHostTheWindowAsksForAPartAndBadPeersAreNotCalled
     ASSERT_TRUE(startTool());
     EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil auswählen"));
     ASSERT_TRUE(WaitUntil([this] { return host.Output().contains(QLatin1String("Aufruf: ")); }));
-    QTest::qWait(100);
+    // The peer writes each call down before it answers it, so once the tool
+    // has told the user, every call it made is in the output.
+    ASSERT_TRUE(WaitUntil([this] { return !seams.messages.empty(); }));
     EXPECT_EQ(host.Output().count(QLatin1String("Aufruf: ")), 1) << host.Output().toStdString();
     EXPECT_TRUE(host.Output().contains(QLatin1String("Aufruf: InterfaceVersion")));
     // The user is told why, once.
@@ -503,28 +505,6 @@ TEST_F(ProgramEndToEnd, WithoutAHostTheWindowAsksForAPartAndBadPeersAreNotCalled
         << seams.messages.front().text.toStdString();
     EXPECT_TRUE(seams.messages.front().text.contains(QStringLiteral("Schnittstellenversion")));
     host.Kill();
-}
-
-/// True once the program has attached and finished its load: it holds the
-/// application's and the assembly's event sources, and the number of
-/// references it holds has stayed the same for a second.
-bool attachedAndLoaded(HostProcess& host) {
-    if (!WaitUntil(
-            [&] { return host.Control(QStringLiteral("EventSources")).value(0).toUInt() >= 2; },
-            10000)) {
-        return false;
-    }
-    int last = -1;
-    int same = 0;
-    return WaitUntil(
-        [&] {
-            const int now = host.LiveReferences();
-            same = now == last ? same + 1 : 0;
-            last = now;
-            QThread::msleep(100);
-            return same >= 10;
-        },
-        10000);
 }
 
 /// A private runtime folder for every copy of the program that this test
@@ -565,6 +545,13 @@ public:
     qint64 Pid() const { return process_.processId(); }
     /// Waits at most `ms` for the end; the exit code, or -1 when it still runs.
     int EndWithin(int ms) { return process_.waitForFinished(ms) ? process_.exitCode() : -1; }
+    /// The exit code once the end was seen; -1 while it starts or runs, or when
+    /// it could not be started.
+    int ExitCode() const {
+        return process_.state() == QProcess::NotRunning && process_.error() != QProcess::FailedToStart
+                   ? process_.exitCode()
+                   : -1;
+    }
     QString Output() { return QString::fromUtf8(process_.readAll()); }
     /// A file of the program folder.
     QString File(const QString& name) const { return dir_.filePath(name); }
@@ -574,6 +561,52 @@ private:
     QProcess process_;
 };
 
+/// Success once the program has attached and finished its load: it holds the
+/// application's and the assembly's event sources, and the number of
+/// references it holds has stayed the same for a second. A program that ends
+/// before it attaches fails at once; one that ends with status 0 before it
+/// attaches met the single-copy lock, held by another copy in the same
+/// runtime folder, and the failure says so.
+::testing::AssertionResult attachedAndLoaded(HostProcess& host, RunningProgram& program) {
+    bool attached = false;
+    WaitUntil(
+        [&] {
+            attached = host.Control(QStringLiteral("EventSources")).value(0).toUInt() >= 2;
+            return attached || program.ExitCode() >= 0;
+        },
+        10000);
+    if (!attached) {
+        const int status = program.ExitCode();
+        const QString output = program.Output();
+        if (status == 0 || output.contains(QStringLiteral("läuft bereits"))) {
+            return ::testing::AssertionFailure()
+                   << "the program ended before it attached: another copy holds the single-copy "
+                      "lock in "
+                   << PrivateRuntimeFolder().toStdString() << "\n"
+                   << output.toStdString();
+        }
+        return ::testing::AssertionFailure()
+               << "the program did not attach (exit status " << status << ")\n"
+               << output.toStdString();
+    }
+    int last = -1;
+    int same = 0;
+    const bool settled = WaitUntil(
+        [&] {
+            const int now = host.LiveReferences();
+            same = now == last ? same + 1 : 0;
+            last = now;
+            QThread::msleep(100);
+            return same >= 10;
+        },
+        10000);
+    if (!settled) {
+        return ::testing::AssertionFailure()
+               << "the program's references did not settle\n" << program.Output().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(ProgramEndToEnd, TheRealProgramEndsOnAnActiveDocumentChangeAndWhenTheHostIsKilled) {
     const QString ini =
         QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n")
@@ -582,7 +615,7 @@ TEST_F(ProgramEndToEnd, TheRealProgramEndsOnAnActiveDocumentChangeAndWhenTheHost
     {
         startHost(QStringLiteral("Rohr.par:1"));
         RunningProgram program(ini);
-        ASSERT_TRUE(attachedAndLoaded(host)) << program.Output().toStdString();
+        ASSERT_TRUE(attachedAndLoaded(host, program));
         host.Control(QStringLiteral("Activate"), {QStringLiteral("Flachstahl.par")});
         EXPECT_EQ(program.EndWithin(5000), 0) << program.Output().toStdString();
         host.Quit();
@@ -590,7 +623,7 @@ TEST_F(ProgramEndToEnd, TheRealProgramEndsOnAnActiveDocumentChangeAndWhenTheHost
     {
         startHost(QStringLiteral("Rohr.par:1"));
         RunningProgram program(ini);
-        ASSERT_TRUE(attachedAndLoaded(host)) << program.Output().toStdString();
+        ASSERT_TRUE(attachedAndLoaded(host, program));
         host.Kill();
         QElapsedTimer clock;
         clock.start();
@@ -627,7 +660,7 @@ TEST_F(ProgramEndToEnd, EndingTheProgramWhileItsReaderLoopsLeavesNothingBehind) 
     // next start.
     startHost(QStringLiteral("Rohr.par:1"));
     RunningProgram next(iniFor(QStringLiteral("demo/katalog.mdb")));
-    EXPECT_TRUE(attachedAndLoaded(host)) << next.Output().toStdString();
+    EXPECT_TRUE(attachedAndLoaded(host, next));
 }
 
 /// A virtual screen with a window manager that frames its windows, as on a
@@ -700,7 +733,7 @@ TEST_F(ProgramEndToEnd, UnderAWindowManagerTheWindowOpensAndClosesAtItsSavedRect
             .arg(QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")));
     startHost(QStringLiteral("Rohr.par:1"));
     RunningProgram program(ini, desktop.Environment());
-    ASSERT_TRUE(attachedAndLoaded(host)) << program.Output().toStdString();
+    ASSERT_TRUE(attachedAndLoaded(host, program));
     // The CAD application leaves: the program ends through its unload, which
     // saves the window's outer rectangle. The frame the manager added must
     // not make the window larger at every start.

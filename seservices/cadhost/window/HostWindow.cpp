@@ -147,6 +147,7 @@ HostWindow::HostWindow(HostSession& session, AutomationService& service, QString
     command(QStringLiteral("actSave"), QStringLiteral("Sitzung sichern…"),
             &HostWindow::saveSession);
 
+    refreshSoon_->setObjectName(QStringLiteral("refreshSoon"));
     refreshSoon_->setSingleShot(true);
     refreshSoon_->setInterval(50);
     connect(refreshSoon_, &QTimer::timeout, this, &HostWindow::Refresh);

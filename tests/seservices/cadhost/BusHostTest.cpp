@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -32,6 +33,30 @@ const QByteArray kSession = R"({
 })";
 
 constexpr int kTimeoutMs = 500;
+
+/// Waits until no connection owns `name` on the session bus, asking the bus
+/// on a connection of its own and handling no event of this thread meanwhile
+/// (a test of what the tool hears only in its next turn must not let it hear
+/// anything). Once the bus has dropped the name, it has told every watcher
+/// and has passed on every message the owner had sent.
+bool waitUntilUnowned(const QString& name, int timeoutMs = 3000) {
+    QDBusConnection watcher =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("watcher"));
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        ask << name;
+        const QDBusMessage reply = watcher.call(ask, QDBus::Block, 1000);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+            !reply.arguments().front().toBool()) {
+            return true;
+        }
+        QThread::msleep(5);
+    }
+    return false;
+}
 
 class BusHost : public ::testing::Test {
 protected:
@@ -90,11 +115,13 @@ TEST_F(BusHost, ClientsThatLeaveRightAfterTheirFirstCallLeaveNoReferences) {
     startHost();
     // Each asks for the application and leaves the bus without waiting for
     // the answer, before the host can watch it.
+    QStringList clients;
     for (int i = 0; i < 10; ++i) {
         const QString name = QStringLiteral("kurz%1").arg(i);
         {
             QDBusConnection client =
                 QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            clients << client.baseService();
             QDBusMessage call =
                 QDBusMessage::createMethodCall(QString::fromLatin1(cadbus::ServiceName),
                                                QString::fromLatin1(cadbus::AutomationPath),
@@ -105,8 +132,12 @@ TEST_F(BusHost, ClientsThatLeaveRightAfterTheirFirstCallLeaveNoReferences) {
         }
         QDBusConnection::disconnectFromBus(name);
     }
-    // Time for the host to answer them all; what it handed out must go.
-    QThread::msleep(500);
+    // Once the bus has seen them all leave, it has passed their calls on to
+    // the host ahead of the next call of this test: the host has answered
+    // them all when it answers the count. What it handed out must go.
+    for (const QString& client : clients) {
+        ASSERT_TRUE(waitUntilUnowned(client)) << client.toStdString();
+    }
     EXPECT_TRUE(WaitUntil([this] { return liveReferences() == 0; }, 3000)) << liveReferences();
 }
 
@@ -161,8 +192,9 @@ TEST_F(BusHost, AHostGoneBeforeTheToolHeardOfItIsToldAfterTheCallThatFoundOut) {
         Subscribe(Get(app, seid::Application::ApplicationEvents),
                   [&events](const QString& name, std::vector<Variant>&) { events << name; });
     host.Kill();
-    // The tool is busy and hears nothing of the bus until its next call.
-    QThread::msleep(500);
+    // The tool is busy and hears nothing of the bus until its next call; the
+    // bus has told it of the host's end by then.
+    ASSERT_TRUE(waitUntilUnowned(QString::fromLatin1(cadbus::ServiceName)));
     EXPECT_EQ(codeOf([&] { Get(app, seid::Application::ActiveDocumentType); }),
               cadbus::RPC_E_DISCONNECTED);
     EXPECT_TRUE(events.isEmpty()) << "an event came in the middle of the call";

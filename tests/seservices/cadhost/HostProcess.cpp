@@ -174,6 +174,10 @@ void HostProcess::Quit() {
 }
 
 QString HostProcess::Output() {
+    // What the process has written so far, also when no event was handled
+    // since: a line written before an answer is here once the answer is.
+    while (process_.state() == QProcess::Running && process_.waitForReadyRead(0)) {
+    }
     output_ += process_.readAll();
     {
         const std::lock_guard<std::mutex> lock(laterMutex);

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -103,7 +104,9 @@ TEST_F(HostWindowTest, SelectingInTheListSelectsInTheAssemblyAndRaisesTheEvent) 
     EXPECT_EQ(assembly->Selection()->items[0]->ItemName(), "Rohr.par:1");
     EXPECT_EQ(events, 3);
     // The redraw keeps the selection the user made.
-    QTest::qWait(100);
+    auto* redraw = window->findChild<QTimer*>(QStringLiteral("refreshSoon"));
+    ASSERT_TRUE(redraw && redraw->isActive()) << "the change asks for a redraw";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !redraw->isActive(); }, 1000));
     EXPECT_EQ(selectedInList(), QStringList{"Rohr.par:1"});
 }
 
