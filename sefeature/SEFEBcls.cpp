@@ -191,9 +191,19 @@ void SEFEBcls::SE_AppEnd() {
 void SEFEBcls::SE_SelChanged(bool bPart) {
     const RefreshScope refreshing(window_);
     try {
-        if (bPart) {
+        // Without a mode the load fails at once, and there is nothing to fix
+        // or write either.
+        const bool loaded = bPart && modApp::LoadTypeDefinition();
+        if (bPart && !loaded && (modApp::IsPartMode || modApp::IsSheetMetalMode)) {
+            // What the loaded tables hold now is the part's selected before
+            // (or a record the catalogue lacks): fixing the new part or
+            // writing them into it would give it another part's dimensions.
+            window_.ClearChoices();
+            window_.ClearItemRemark();
+            window_.ShowStatus(modApp::LastMessage, kMessagePanel);
+            modApp::LastMessage.clear();
+        } else if (bPart) {
             FixPart();
-            modApp::LoadTypeDefinition();
             WritePartDim();
             window_.ClearChoices();
             // The remark belongs to the row of the part selected before; the

@@ -83,7 +83,9 @@ public:
 
     void SE_AppEnd();
     /// The refresh after an assembly selection change, with IsRefreshing set
-    /// for its whole run.
+    /// for its whole run. A recognised part whose stock type cannot be loaded
+    /// is left as it is (neither fixed nor written): the levels are emptied
+    /// and the load's message shows on the status bar.
     void SE_SelChanged(bool bPart);
 
     /// The CAD object, or null before GetFEB_Type and after ClearSE.

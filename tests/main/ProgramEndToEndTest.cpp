@@ -336,8 +336,55 @@ TEST_F(ProgramEndToEnd, ASelectionArrivingWhileDoWritesTheDensityWaitsForTheEndO
     EXPECT_EQ(custom.value(QStringLiteral("Werkstoff")).toString(), "1.4301");
     EXPECT_EQ(custom.value(QStringLiteral("Halbzeug")).toString(),
               "Rohr 33,7x2,0 DIN EN 10220 1.4301");
-    EXPECT_EQ(QJsonDocument(documentOf(session, QStringLiteral("Flachstahl.par"))).toJson(),
-              QJsonDocument(flatBefore).toJson());
+    EXPECT_EQ(
+        QJsonDocument(documentOf(session, QStringLiteral("Flachstahl.par"))).toJson().toStdString(),
+        QJsonDocument(flatBefore).toJson().toStdString());
+}
+
+TEST_F(ProgramEndToEnd, SelectingAPartOfAnUnknownTypeLeavesItAsItWas) {
+    // The flat bar, new and not yet fixed, carries a type the catalogue
+    // does not know.
+    startHost(QStringLiteral("Rohr.par:1"), [](QJsonObject& session) {
+        changeDocument(session, QStringLiteral("Flachstahl.par"), [](QJsonObject& document) {
+            QJsonArray models = document.value(QStringLiteral("models")).toArray();
+            QJsonObject model = models[0].toObject();
+            QJsonArray features = model.value(QStringLiteral("features")).toArray();
+            QJsonObject feature = features[0].toObject();
+            QJsonArray sets = feature.value(QStringLiteral("attributeSets")).toArray();
+            QJsonObject set = sets[0].toObject();
+            QJsonArray attributes = set.value(QStringLiteral("attributes")).toArray();
+            for (qsizetype i = 0; i < attributes.size(); ++i) {
+                QJsonObject attribute = attributes[i].toObject();
+                if (attribute.value(QStringLiteral("name")).toString() == QLatin1String("Typ")) {
+                    attribute.insert(QStringLiteral("value"), QStringLiteral("UNBEKANNT"));
+                    attributes[i] = attribute;
+                }
+            }
+            set.insert(QStringLiteral("attributes"), attributes);
+            sets[0] = set;
+            feature.insert(QStringLiteral("attributeSets"), sets);
+            features[0] = feature;
+            model.insert(QStringLiteral("features"), features);
+            models[0] = model;
+            document.insert(QStringLiteral("models"), models);
+        });
+    });
+    ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
+    ASSERT_EQ(form().lblList->text(), "Abmessung");
+    const std::string before =
+        QJsonDocument(documentOf(saved(), QStringLiteral("Flachstahl.par"))).toJson().toStdString();
+
+    host.Control(QStringLiteral("Select"),
+                 {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
+    ASSERT_TRUE(WaitUntil([this] {
+        return status() == QStringLiteral("Tabelle Stelvarn_Einstellungen überprüfen");
+    })) << status().toStdString();
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_EQ(form().List1->ListCount(), 0);
+    // Its variables, its fixed state and "Default" as they were.
+    EXPECT_EQ(
+        QJsonDocument(documentOf(saved(), QStringLiteral("Flachstahl.par"))).toJson().toStdString(),
+        before);
 }
 
 TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {

@@ -4,6 +4,9 @@
 #include "seservices/SEPhysPropcls.h"
 #include "tests/sefeature/FeatureFixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 using featuretest::FeatureTest;
 
 namespace {
@@ -155,6 +158,53 @@ TEST_F(EventChain, LevelThatCannotBeFilledEmptiesAllAndShowsItsMessageOnce) {
                                          "SetLengthBoxText(1200)", "ShowItemRemark"}));
     EXPECT_EQ(modApp::LastMessage, QString());
 }
+
+/// A stock type the catalogue has no settings row for, and one whose
+/// default record the catalogue lacks.
+class RefreshOfATypeThatCannotBeLoaded : public EventChain,
+                                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefreshOfATypeThatCannotBeLoaded, LeavesThePartAsItIsAndShowsTheMessage) {
+    ASSERT_FALSE(Attach(kAssembly));
+    // The tube selected before loads ROHR and its dimension values.
+    select({"RohrAlt:1"});
+    ASSERT_EQ(modApp::CurrentTypeKey, QStringLiteral("ROHR"));
+    const QString rohr = QStringLiteral("Rohr.par");
+    const auto feature = document(rohr)->Models()->items.front()->Features()->items.front();
+    feature->Sets()
+        ->Find(QStringLiteral("Stelvarn"))
+        ->Find(QStringLiteral("Typ"))
+        ->SetValue(Variant(QString::fromUtf8(GetParam())));
+    const auto rohrJson = [&rohr] {
+        for (const QJsonValue& d :
+             standin::Session::ToJson()[QStringLiteral("documents")].toArray()) {
+            if (d[QStringLiteral("name")].toString() == rohr) {
+                return QJsonDocument(d.toObject()).toJson().toStdString();
+            }
+        }
+        return std::string();
+    };
+    const std::string before = rohrJson();
+    ASSERT_FALSE(before.empty());
+    const int logged = logLines().size();
+
+    select({"Rohr:1"});
+    EXPECT_EQ(rohrJson(), before);
+    EXPECT_EQ(stockAttribute(rohr, QStringLiteral("IsFixed")), Variant(false));
+    EXPECT_EQ(logLines().size(), logged);
+    ASSERT_EQ(window.calls.size(), 4u) << window.calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(window.calls.mid(0, 2), (QStringList{"ClearChoices", "ClearItemRemark"}));
+    EXPECT_TRUE(window.calls[2].startsWith(QStringLiteral("ShowStatus(1:Tabelle")) ||
+                window.calls[2].startsWith(QStringLiteral("ShowStatus(1:Eintragung ID")))
+        << window.calls[2].toStdString();
+    EXPECT_EQ(window.calls[3], QStringLiteral("ShowItemRemark"));
+    EXPECT_EQ(modApp::LastMessage, QString());
+    EXPECT_FALSE(window.isRefreshing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RefreshOfATypeThatCannotBeLoaded,
+                         ::testing::Values("UNBEKANNT", "LEER"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(EventChain, DoWritesIntoTheTargetItBeganWithWhenTheSelectionMovesMeanwhile) {
     ASSERT_FALSE(Attach(kAssembly));
