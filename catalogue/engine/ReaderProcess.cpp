@@ -171,8 +171,13 @@ QString ReaderProgramPath() {
         return beside.absoluteFilePath();
     }
 #ifdef STELVARN_READER_BUILD_PATH
+    // Only for a program that runs inside the build folder (the tools, tests
+    // and benchmarks in its subfolders): an installed copy never reaches into
+    // a build folder, where it could start a helper of another version.
+    const QString buildFolder = QString::fromUtf8(STELVARN_BUILD_FOLDER) + QLatin1Char('/');
     const QFileInfo built(QString::fromUtf8(STELVARN_READER_BUILD_PATH));
-    if (built.isFile() && built.isExecutable()) {
+    if ((folderOfRunningProgram() + QLatin1Char('/')).startsWith(buildFolder) && built.isFile() &&
+        built.isExecutable()) {
         return built.absoluteFilePath();
     }
 #endif

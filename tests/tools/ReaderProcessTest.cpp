@@ -137,3 +137,35 @@ INSTANTIATE_TEST_SUITE_P(Helpers, ReaderProcessMisbehaving,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A copy of the tool outside the build folder, as an installed one, finds
+// its helper beside it only: the helper of the build folder is never used.
+TEST(ReaderProcessPlace, AToolOutsideTheBuildFolderUsesOnlyTheHelperBesideIt) {
+    QTemporaryDir folder;
+    const QString tool = folder.filePath(QStringLiteral("stelvarn-katalog"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STELVARN_KATALOG_PROGRAM), tool));
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTemporaryDir cache;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    process.setProcessEnvironment(environment);
+    const QStringList query = {QStringLiteral("query"),
+                               QDir::current().absoluteFilePath(
+                                   QStringLiteral("tests/testdata/catalogue/katalog.mdb")),
+                               QStringLiteral("SELECT COUNT(*) FROM STELVARN")};
+    process.start(tool, query);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(process.readAllStandardError().contains("fehlt neben dem Programm"));
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STELVARN_READER_PROGRAM),
+                            folder.filePath(QString::fromLatin1(engine::ReaderProgramName))));
+    process.start(tool, query);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+} // namespace
