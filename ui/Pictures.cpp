@@ -371,34 +371,38 @@ QImage Draw(int position) {
     return image;
 }
 
+QImage WindowIconPicture(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size / 32.0;
+    p.scale(s, s);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xf0, 0xa0, 0x20));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.setPen(QPen(kOutline, 1.4));
+    p.setBrush(kSteel);
+    p.drawPath(polygonPath({{6, 5},
+                            {26, 5},
+                            {26, 10},
+                            {18.5, 10},
+                            {18.5, 22},
+                            {26, 22},
+                            {26, 27},
+                            {6, 27},
+                            {6, 22},
+                            {13.5, 22},
+                            {13.5, 10},
+                            {6, 10}}));
+    p.end();
+    return image;
+}
+
 QIcon WindowIcon() {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64}) {
-        QImage image(size, size, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double s = size / 32.0;
-        p.scale(s, s);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xf0, 0xa0, 0x20));
-        p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-        p.setPen(QPen(kOutline, 1.4));
-        p.setBrush(kSteel);
-        p.drawPath(polygonPath({{6, 5},
-                                {26, 5},
-                                {26, 10},
-                                {18.5, 10},
-                                {18.5, 22},
-                                {26, 22},
-                                {26, 27},
-                                {6, 27},
-                                {6, 22},
-                                {13.5, 22},
-                                {13.5, 10},
-                                {6, 10}}));
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
+        icon.addPixmap(QPixmap::fromImage(WindowIconPicture(size)));
     }
     return icon;
 }

@@ -18,7 +18,11 @@ constexpr int kSize = 26;
 QString Key(int position);
 /// The picture at `position` (1 to kCount), kSize x kSize, ARGB; null outside.
 QImage Draw(int position);
-/// The window icon: an I-beam cross-section, in several sizes.
+/// The picture of the window icon, an I-beam cross-section, at `size` x
+/// `size` pixels, ARGB: the one source of the program's icon, for the window
+/// and for the desktop's icon files the build writes.
+QImage WindowIconPicture(int size);
+/// The window icon: WindowIconPicture in several sizes.
 QIcon WindowIcon();
 
 } // namespace ui::Pictures

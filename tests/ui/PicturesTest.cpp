@@ -44,3 +44,23 @@ TEST(PicturesTest, Imldefault) {
 }
 
 } // namespace
+
+namespace {
+
+// The desktop's icon files that the build writes are the window icon's
+// picture, pixel for pixel, at every size the package installs.
+TEST(PicturesTest, TheDesktopIconsAreTheWindowIconsPicture) {
+    for (const int size : {16, 32, 48, 256}) {
+        const QString path =
+            QStringLiteral(STELVARN_ICON_FOLDER "/%1x%1/apps/stelvarn.png").arg(size);
+        QImage written(path);
+        ASSERT_FALSE(written.isNull()) << path.toStdString();
+        const QImage painted = ui::Pictures::WindowIconPicture(size);
+        EXPECT_EQ(written.size(), QSize(size, size));
+        EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), painted) << size;
+        // A real picture: not one colour.
+        EXPECT_NE(painted.pixel(0, 0), painted.pixel(size / 2, size / 2));
+    }
+}
+
+} // namespace
