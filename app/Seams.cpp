@@ -186,10 +186,8 @@ void SetOpenHelpHandler(OpenHelpHandler handler) {
     state().openHelp = std::move(handler);
 }
 
-void OpenHelp(const QString& chmPath) {
-    if (state().openHelp) {
-        state().openHelp(chmPath);
-    }
+QString OpenHelp(const QString& chmPath) {
+    return state().openHelp ? state().openHelp(chmPath) : QString();
 }
 
 void SetCloseAllHelpHandler(CloseAllHelpHandler handler) {

@@ -76,11 +76,13 @@ void SetMousePointerHandler(MousePointerHandler handler);
 void SetMousePointer(MousePointer shape);
 
 /// Opens the compiled help file `chmPath` in a help window of the program,
-/// showing its first topic. A file that is missing or cannot be read opens
-/// nothing and shows no message. Without a window layer nothing opens.
-using OpenHelpHandler = std::function<void(const QString& chmPath)>;
+/// showing its first topic. Returns what the status bar is to say when no
+/// window opened ("Hilfedatei <Pfad> ist beschädigt"), else empty; a missing
+/// file opens nothing and returns empty. Without a window layer nothing
+/// opens.
+using OpenHelpHandler = std::function<QString(const QString& chmPath)>;
 void SetOpenHelpHandler(OpenHelpHandler handler);
-void OpenHelp(const QString& chmPath);
+QString OpenHelp(const QString& chmPath);
 
 /// Closes every help window that OpenHelp opened; nothing when none is open.
 using CloseAllHelpHandler = std::function<void()>;

@@ -1,15 +1,16 @@
-// Reading a CHM file with chmlib; see ChmArchive.h. The #SYSTEM file's
+// Reading a CHM file through the help reader; see ChmArchive.h. The #SYSTEM file's
 // records (a 32-bit version, then records of a 16-bit code, a 16-bit length
 // and that many bytes) name the contents file (code 0), the default topic
 // (code 2) and the title (code 3).
 #include "ui/ChmArchive.h"
 
+#include "app/HelperProcess.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocumentFragment>
-
-#include <chm_lib.h>
 
 #include <cstring>
 
@@ -98,75 +99,108 @@ QString firstPage(const std::vector<ChmTopic>& topics) {
     return QString();
 }
 
-int collectFile(chmFile*, chmUnitInfo* ui, void* context) {
-    const QString path = QString::fromUtf8(ui->path);
-    if (!path.startsWith(QLatin1String("/#")) && !path.startsWith(QLatin1String("/$")) &&
-        !path.endsWith(QLatin1Char('/'))) {
-        static_cast<QStringList*>(context)->append(path);
+/// Reads a little-endian number of `size` bytes at `at`; false past the end.
+bool takeNumber(const QByteArray& bytes, qsizetype& at, int size, quint64& value) {
+    if (at + size > bytes.size()) {
+        return false;
     }
-    return CHM_ENUMERATOR_CONTINUE;
+    value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    }
+    at += size;
+    return true;
 }
+
+// The help reader's limits. A sound help file of a few hundred kilobytes
+// reads in milliseconds; 5 s of CPU and 512 MiB are ample for one and
+// finite for a damaged one.
+constexpr int64_t kReaderTimeMs = 5000;
+constexpr int64_t kReaderMemory = 512ll << 20;
+constexpr int64_t kAnswerLimit = 64ll << 20;
 
 } // namespace
 
+QString ChmArchive::ReaderProgramName() {
+    return QStringLiteral("stelvarn-helpreader");
+}
+
 ChmArchive::ChmArchive(const QString& path) {
-    if (path.isEmpty() || !QFile::exists(path)) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        state_ = State::Missing;
         return;
     }
-    file_ = chm_open(QFile::encodeName(path).constData());
-    if (!file_) {
+    state_ = State::Damaged;
+#ifdef STELVARN_HELPREADER_BUILD_PATH
+    const QString built = QString::fromUtf8(STELVARN_HELPREADER_BUILD_PATH);
+#else
+    const QString built;
+#endif
+    HelperProcess::Limits limits;
+    limits.timeMs = kReaderTimeMs;
+    limits.memoryBytes = kReaderMemory;
+    limits.answerBytes = kAnswerLimit;
+    const HelperProcess::Outcome outcome = HelperProcess::Run(
+        HelperProcess::ProgramPath(ReaderProgramName(), built), {path}, limits);
+    if (!outcome.exitedCleanly() || !TakeAnswer(outcome.answer)) {
         return;
     }
+    state_ = State::Open;
     readSystem();
 }
 
-ChmArchive::~ChmArchive() {
-    if (file_) {
-        chm_close(file_);
+bool ChmArchive::TakeAnswer(const QByteArray& answer) {
+    files_.clear();
+    data_.clear();
+    qsizetype at = 0;
+    while (at < answer.size()) {
+        const char kind = answer[at++];
+        if (kind == 'Z' && at == answer.size()) {
+            return true;
+        }
+        quint64 pathLength = 0;
+        quint64 dataLength = 0;
+        if (kind != 'F' || !takeNumber(answer, at, 4, pathLength) ||
+            pathLength > static_cast<quint64>(answer.size() - at)) {
+            break;
+        }
+        const QString path = QString::fromUtf8(answer.mid(at, static_cast<qsizetype>(pathLength)));
+        at += static_cast<qsizetype>(pathLength);
+        if (!takeNumber(answer, at, 8, dataLength) ||
+            dataLength > static_cast<quint64>(answer.size() - at)) {
+            break;
+        }
+        const QString key = path.toLower();
+        if (!data_.contains(key)) {
+            files_.append(path);
+            data_.insert(key, answer.mid(at, static_cast<qsizetype>(dataLength)));
+        }
+        at += static_cast<qsizetype>(dataLength);
     }
+    files_.clear();
+    data_.clear();
+    return false;
 }
 
 QByteArray ChmArchive::Read(const QString& path) const {
-    if (!file_) {
+    const auto it = data_.constFind(normalisedPath(path).toLower());
+    if (it == data_.constEnd()) {
         return QByteArray();
     }
-    const QByteArray name = normalisedPath(path).toUtf8();
-    chmUnitInfo unit{};
-    if (name.size() > CHM_MAX_PATHLEN ||
-        chm_resolve_object(file_, name.constData(), &unit) != CHM_RESOLVE_SUCCESS) {
-        return QByteArray();
-    }
-    // The length comes from the file: refuse what cannot be held.
-    if (unit.length > static_cast<LONGUINT64>(64 * 1024 * 1024)) {
-        return QByteArray();
-    }
-    QByteArray bytes(static_cast<qsizetype>(unit.length), Qt::Uninitialized);
-    if (bytes.isEmpty()) {
-        return QByteArray("");
-    }
-    const LONGINT64 got =
-        chm_retrieve_object(file_, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
-                            static_cast<LONGINT64>(unit.length));
-    if (got != static_cast<LONGINT64>(unit.length)) {
-        return QByteArray();
-    }
-    return bytes;
+    // An empty file reads as empty, not as missing.
+    return it->isNull() ? QByteArray("") : *it;
 }
 
 bool ChmArchive::Contains(const QString& path) const {
-    if (!file_) {
-        return false;
-    }
-    const QByteArray name = normalisedPath(path).toUtf8();
-    chmUnitInfo unit{};
-    return name.size() <= CHM_MAX_PATHLEN &&
-           chm_resolve_object(file_, name.constData(), &unit) == CHM_RESOLVE_SUCCESS;
+    return data_.contains(normalisedPath(path).toLower());
 }
 
 QStringList ChmArchive::Files() const {
     QStringList files;
-    if (file_) {
-        chm_enumerate(file_, CHM_ENUMERATE_ALL, &collectFile, &files);
+    for (const QString& path : files_) {
+        if (!path.startsWith(QLatin1String("/#")) && !path.startsWith(QLatin1String("/$"))) {
+            files.append(path);
+        }
     }
     return files;
 }

@@ -1,21 +1,23 @@
-// ChmArchive: read access to a compiled HTML Help file (CHM) through chmlib,
-// for the program's help window. It gives the files stored in the archive by
-// their paths, the help file's title, default topic and table of contents
-// (the .hhc sitemap, read into a tree of entries).
+// ChmArchive: read access to a compiled HTML Help file (CHM), for the
+// program's help window. It gives the files stored in the archive by their
+// paths, the help file's title, default topic and table of contents (the .hhc
+// sitemap, read into a tree of entries).
 //
-// The archive is opened once and read on demand; it is not changed. Paths
-// inside the archive begin with "/" and compare without regard to letter
-// case, as HTML Help compares them. Not thread-safe.
+// The file is read once, whole, by the helper program stelvarn-helpreader
+// (chmlib in a process of its own, under the limits of HelperProcess), which
+// hands over every file of the archive; a helper that crashes, runs past its
+// limits or answers out of form makes the archive Damaged, never the program.
+// Paths inside the archive begin with "/" and compare without regard to
+// letter case, as HTML Help compares them.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-#include <vector>
+#include <QHash>
 
-struct chmFile;
+#include <vector>
 
 /// One entry of the table of contents: its caption, the page it leads to
 /// (a path inside the archive, possibly with a "#fragment"; empty for a
@@ -28,14 +30,19 @@ struct ChmTopic {
 
 class ChmArchive {
 public:
-    /// Opens `path`. Check IsOpen(): a missing or unreadable file, or one that
-    /// is no CHM, gives a closed archive.
-    explicit ChmArchive(const QString& path);
-    ~ChmArchive();
-    ChmArchive(const ChmArchive&) = delete;
-    ChmArchive& operator=(const ChmArchive&) = delete;
+    enum class State {
+        Open,
+        Missing, ///< no file at the path
+        Damaged, ///< a file that cannot be read as a help file
+    };
 
-    bool IsOpen() const { return file_ != nullptr; }
+    /// Reads `path` through the helper. Check IsOpen() or state().
+    explicit ChmArchive(const QString& path);
+
+    bool IsOpen() const { return state_ == State::Open; }
+    State state() const { return state_; }
+    /// The help reader's file name.
+    static QString ReaderProgramName();
 
     /// The bytes of the file at `path` ("/seite.htm"; a path without the
     /// leading "/" is taken from the root). Null when there is none.
@@ -61,10 +68,16 @@ public:
     /// else UTF-8 when it reads as UTF-8, else Windows-1252.
     static QString DecodeHtml(const QByteArray& bytes);
 
+    /// Takes the helper's answer (see ui/helpreader/main.cpp); false when it
+    /// is out of form, the archive then holds nothing.
+    bool TakeAnswer(const QByteArray& answer);
+
 private:
     void readSystem();
 
-    chmFile* file_ = nullptr;
+    State state_ = State::Missing;
+    QStringList files_;                ///< every path, in the archive's order
+    QHash<QString, QByteArray> data_;  ///< by path in lower case
     QString title_;
     QString defaultTopic_;
     std::vector<ChmTopic> contents_;

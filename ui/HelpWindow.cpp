@@ -3,6 +3,7 @@
 #include "ui/HelpWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -120,7 +121,7 @@ void placeBeside(QWidget& help, const QWidget& owner) {
 
 } // namespace
 
-void HelpWindow::OpenHelp(const QString& chmPath) {
+QString HelpWindow::OpenHelp(const QString& chmPath) {
     const QString canonical = QFileInfo(chmPath).absoluteFilePath();
     for (const QPointer<HelpWindow>& w : openWindows()) {
         if (w->FilePath() == canonical) {
@@ -128,12 +129,15 @@ void HelpWindow::OpenHelp(const QString& chmPath) {
             w->show();
             w->raise();
             w->activateWindow();
-            return;
+            return QString();
         }
     }
     auto archive = std::make_shared<const ChmArchive>(canonical);
+    if (archive->state() == ChmArchive::State::Damaged) {
+        return QStringLiteral("Hilfedatei %1 ist beschädigt").arg(QDir::toNativeSeparators(chmPath));
+    }
     if (!archive->IsOpen()) {
-        return;
+        return QString();
     }
     auto* window = new HelpWindow(canonical, std::move(archive));
     openWindows().append(window);
@@ -141,6 +145,7 @@ void HelpWindow::OpenHelp(const QString& chmPath) {
         placeBeside(*window, *owner);
     }
     window->show();
+    return QString();
 }
 
 void HelpWindow::CloseAllHelp() {

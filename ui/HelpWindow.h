@@ -35,9 +35,10 @@ class HelpWindow : public QWidget {
 public:
     /// Opens the help file in a help window showing its default topic. When a
     /// window for the same file is open already it is brought to the front
-    /// and shows the default topic again. A file that is missing or no CHM
-    /// opens nothing; nothing is reported.
-    static void OpenHelp(const QString& chmPath);
+    /// and shows the default topic again. A missing file opens nothing and
+    /// returns empty; a file that cannot be read as a help file opens nothing
+    /// and returns "Hilfedatei <Pfad> ist beschädigt" for the status bar.
+    static QString OpenHelp(const QString& chmPath);
     /// Closes every help window that OpenHelp opened.
     static void CloseAllHelp();
     /// The help windows open now, oldest first (tests).

@@ -190,7 +190,7 @@ void frmMain::tlbAction_ButtonClick(int index) {
         runDo();
         break;
     case 2:
-        Seams::OpenHelp(modMain::AppPath + QStringLiteral("Stelvarn.chm"));
+        showHelp();
         break;
     case 3:
         FEB.reset();
@@ -200,6 +200,13 @@ void frmMain::tlbAction_ButtonClick(int index) {
         break;
     default:
         break;
+    }
+}
+
+void frmMain::showHelp() {
+    const QString failure = Seams::OpenHelp(modMain::AppPath + QStringLiteral("Stelvarn.chm"));
+    if (!failure.isEmpty()) {
+        DimfrmMain::ShowStatus(*this, failure, kMessagePanel);
     }
 }
 

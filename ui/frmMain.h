@@ -130,6 +130,8 @@ protected:
 private:
     /// "do": the write, then the end of the program or the next selection.
     void runDo();
+    /// "help": the help window, or on the status bar why it did not open.
+    void showHelp();
     /// After a successful "do" in an assembly with Weiterarbeiten on.
     void readyForNextSelection();
     /// Refills the levels from `first` (from 0) to the last, then the bend

@@ -5,6 +5,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QTextDocumentFragment>
 
@@ -125,5 +126,47 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"MetaCharsetUtf8", QByteArray("<meta charset='utf-8'>\xc3\xa4"),
                                  QStringLiteral("<meta charset='utf-8'>ä")}),
     [](const auto& info) { return std::string(info.param.label); });
+
+/// The damaged help files of tests/ui/regression (read from the project root).
+class DamagedHelpFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DamagedHelpFile, IsDamagedAndTheProgramLives) {
+    const QString path = QStringLiteral("tests/ui/regression/") + QLatin1String(GetParam());
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    const ChmArchive chm(path);
+    EXPECT_EQ(chm.state(), ChmArchive::State::Damaged);
+    EXPECT_FALSE(chm.IsOpen());
+    EXPECT_TRUE(chm.Files().isEmpty());
+    EXPECT_TRUE(chm.Read(QStringLiteral("/index.htm")).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Regression, DamagedHelpFile,
+                         ::testing::Values("hilfe-kapitel-zeigt-auf-sich.chm",
+                                           "hilfe-fenstergroesse-null.chm",
+                                           "hilfe-blocklaenge-eins.chm"),
+                         [](const auto& info) {
+                             QString name = QString::fromLatin1(info.param).section('.', 0, 0);
+                             return name.remove('-').toStdString();
+                         });
+
+TEST(ChmArchive, AMissingFileIsMissingNotDamaged) {
+    testsupport::SeamRecorder seams;
+    EXPECT_EQ(ChmArchive(seams.file(QStringLiteral("fehlt.chm"))).state(),
+              ChmArchive::State::Missing);
+    EXPECT_EQ(ChmArchive(seams.folder()).state(), ChmArchive::State::Missing);
+}
+
+TEST(ChmArchive, AnAnswerOutOfFormHoldsNothing) {
+    ChmArchive chm(QString{});
+    const QByteArray good = QByteArray("F") + QByteArray("\x06\0\0\0", 4) + "/a.htm" +
+                            QByteArray("\x02\0\0\0\0\0\0\0", 8) + "ok";
+    EXPECT_TRUE(chm.TakeAnswer(good + "Z"));
+    EXPECT_EQ(chm.Read(QStringLiteral("/A.HTM")), QByteArray("ok"));
+    for (const QByteArray& bad : {good, good + "Z" + "x", good.left(good.size() - 1) + "Z",
+                                  QByteArray("N"), QByteArray("F\xff\xff\xff\x7f")}) {
+        EXPECT_FALSE(chm.TakeAnswer(bad)) << bad.toHex().constData();
+        EXPECT_TRUE(chm.Files().isEmpty());
+    }
+}
 
 } // namespace

@@ -82,6 +82,18 @@ TEST_F(frmMainHelpAndInstallTest, HelpOpensTheHelpWindowAndTheUnloadClosesIt) {
     EXPECT_TRUE(seams.messages.empty());
 }
 
+TEST_F(frmMainHelpAndInstallTest, ADamagedHelpFileIsNamedOnTheStatusBar) {
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    // The one that made chmlib loop without end: the reader's limit ends it.
+    ASSERT_TRUE(QFile::copy(QStringLiteral("tests/ui/regression/hilfe-kapitel-zeigt-auf-sich.chm"),
+                            seams.file(QStringLiteral("Stelvarn.chm"))));
+    clickToolbar(2);
+    EXPECT_TRUE(HelpWindow::OpenWindows().isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("Hilfedatei ") + seams.file(QStringLiteral("Stelvarn.chm")) +
+                            QStringLiteral(" ist beschädigt"));
+    EXPECT_TRUE(seams.messages.empty());
+}
+
 TEST_F(frmMainHelpAndInstallTest, ClosingAHelpWindowOrAMessageBoxLeavesTheProgramRunning) {
     ASSERT_TRUE(QFile::copy(kHelpFile, seams.file(QStringLiteral("Stelvarn.chm"))));
     ASSERT_TRUE(Start("RohrAlt.par"));
