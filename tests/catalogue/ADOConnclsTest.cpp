@@ -45,7 +45,7 @@ TEST_P(ADOConnclsTest, ResultsRowsNoRowsAndFailure) {
 
 TEST_P(ADOConnclsTest, SortedQueriesThenAnUnsortedOne) {
     const QString sql = QStringLiteral(
-        "SELECT ID, DIM1, DIM2 FROM STELVARN WHERE SCHLÜSSEL = 'ROHR' AND DIM1 < 40");
+        "SELECT ID, DIM1, DIM2 FROM STELVARN WHERE SCHLÜSSEL = 'ROHR' AND DIM1 < 0.04");
     sortOrder = QStringLiteral("DIM1, DIM2");
     ASSERT_EQ(Run(sql, true), 1);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{110, 105, 101, 108}));

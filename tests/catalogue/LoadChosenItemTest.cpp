@@ -54,9 +54,9 @@ TEST_P(LoadChosenItemTest, ReadsTheChosenRecord) {
                                       true, QStringLiteral("42,4 x 2,0"));
     ASSERT_TRUE(modApp::LoadChosenItem(controls)) << modApp::LastMessage.toStdString();
     EXPECT_EQ(modApp::ChosenItemId, 106);
-    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 42.4);
-    EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Chosen, 2.0);
-    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Current, 33.7);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 0.0424);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Chosen, 0.002);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Current, 0.0337);
     EXPECT_DOUBLE_EQ(modApp::CurrentDensity, 7900.0);
     EXPECT_TRUE(modApp::LastMessage.isEmpty());
 
@@ -89,7 +89,7 @@ TEST_P(LoadChosenItemTest, NumericLevelsSelectInEitherLocale) {
                                  "10058') AND ( SCHLÜSSEL = 'FLACH'))))"))
             << locale;
         EXPECT_EQ(modApp::ChosenItemId, 205) << locale;
-        EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Chosen, 12.5) << locale;
+        EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Chosen, 0.0125) << locale;
     }
 }
 
@@ -170,7 +170,7 @@ TEST_P(LoadChosenItemTest, DefinitionWithoutColumnFailsAfterTheEarlierValues) {
         modApp::LoadChosenItem(FakeChoiceControls({}, true, QStringLiteral("Sonderprofil B"))));
     EXPECT_EQ(modApp::LastMessage, QStringLiteral("Datensatz nicht gefunden"));
     // What was read before the failure stays.
-    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 35.0);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 0.035);
     EXPECT_DOUBLE_EQ(modApp::CurrentDensity, 2700.0);
     EXPECT_TRUE(Prop("Werkstoff")->HasVal);
     EXPECT_EQ(modApp::ChosenItemId, 5);
@@ -217,7 +217,7 @@ TEST_F(LoadChosenItemRegression, ValueHoldingOrderByStaysAValue) {
     ASSERT_EQ(modApp::ChoiceTable(1).Value, QStringLiteral("DIN EN 10220 Order By Kunde"));
     ASSERT_TRUE(modApp::LoadChosenItem(StoredChoice())) << modApp::LastMessage.toStdString();
     EXPECT_EQ(modApp::ChosenItemId, 106);
-    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 42.4);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 0.0424);
 }
 
 TEST_F(LoadChosenItemRegression, NumberNeedingSeventeenDigitsMatchesItsShownText) {

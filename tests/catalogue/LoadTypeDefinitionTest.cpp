@@ -63,8 +63,8 @@ TEST_P(LoadTypeDefinitionTest, NewPartShowsTheDefaultRecord) {
     EXPECT_EQ(modApp::DimensionNames(1), QStringLiteral("Durchmesser"));
     EXPECT_EQ(modApp::DimensionNames(2), QStringLiteral("Wanddicke"));
     ASSERT_EQ(modApp::DimensionValues.Count(), 2);
-    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Current, 33.7);
-    EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Current, 2.6);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Current, 0.0337);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(2).Current, 0.0026);
     EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Chosen, 0.0);
     ASSERT_EQ(modApp::ChoiceCount, 3);
     ASSERT_EQ(modApp::ChoiceTable.Count(), 3);
@@ -167,7 +167,7 @@ TEST_P(LoadTypeDefinitionTest, MissingStoredRecordFallsBackToTheDefaultAfterOneB
     EXPECT_EQ(seams.messages[0].caption, QStringLiteral("Stelvarn"));
     EXPECT_EQ(modApp::CurrentItemId, 101);
     ExpectLevel(3, "Abmessung", "T3", QStringLiteral("33,7 x 2,6"));
-    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Current, 33.7);
+    EXPECT_DOUBLE_EQ(modApp::DimensionValues(1).Current, 0.0337);
     EXPECT_TRUE(modApp::LastMessage.isEmpty());
 }
 

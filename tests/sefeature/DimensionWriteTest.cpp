@@ -34,12 +34,12 @@ TEST_F(DimensionWrite, FirstWriteLinksMarkersAndStoresTheCurrentRecord) {
     const auto diameter = variable(kRohr, QStringLiteral("Durchmesser"));
     ASSERT_NE(diameter, nullptr);
     EXPECT_FALSE(diameter->IsDimension());
-    EXPECT_DOUBLE_EQ(diameter->Value(), 33.7); // the default record 101, unchanged
+    EXPECT_DOUBLE_EQ(diameter->Value(), 0.0337); // the default record 101, unchanged
     EXPECT_EQ(std::static_pointer_cast<standin::Variable>(diameter)->Units(), 1);
     const auto d1 = dimension(kRohr, QStringLiteral("D1"));
     EXPECT_EQ(d1->Marker(), QString());
     EXPECT_EQ(d1->Formula(), QStringLiteral("Durchmesser"));
-    EXPECT_DOUBLE_EQ(d1->Value(), 33.7);
+    EXPECT_DOUBLE_EQ(d1->Value(), 0.0337);
 
     // The first dimension marked "Wanddicke" is angular: unit type 2. The
     // second keeps its marker.
@@ -107,8 +107,8 @@ TEST_F(DimensionWrite, DoWritesTheChosenRecord) {
 
     EXPECT_TRUE(FEB->SetNewDim()) << modApp::LastMessage.toStdString();
     EXPECT_EQ(modApp::LastMessage, QString());
-    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Durchmesser"))->Value(), 48.3);
-    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Wanddicke"))->Value(), 2.9);
+    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Durchmesser"))->Value(), 0.0483);
+    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Wanddicke"))->Value(), 0.0029);
     EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Länge"))->Value(), 1.25);
     EXPECT_DOUBLE_EQ(modApp::CurrentLength, 1.25);
     EXPECT_EQ(stockAttribute(kRohrAlt, QStringLiteral("Default")), Variant(int32_t(103)));
@@ -198,7 +198,7 @@ TEST_F(DimensionWrite, MissingVariableFailsAndKeepsEarlierWrites) {
 
     EXPECT_FALSE(FEB->SetNewDim());
     EXPECT_EQ(modApp::LastMessage, QStringLiteral("Fehler beim Schreiben der Dimensionen"));
-    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Durchmesser"))->Value(), 48.3);
+    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Durchmesser"))->Value(), 0.0483);
     EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Länge"))->Value(), 1.2);
     EXPECT_EQ(session->app()->DelayComputeWrites(), (std::vector<bool>{true, false}));
     EXPECT_TRUE(session->app()->StartedCommands().empty());
@@ -223,7 +223,7 @@ TEST_F(DimensionWrite, FailingDensityWriteLetsTheCommandGoOn) {
                          {.times = standin::Faults::Always});
     EXPECT_TRUE(FEB->SetNewDim());
     EXPECT_EQ(modApp::LastMessage, QStringLiteral("Fehler bei der Gewichtsberechnung"));
-    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Durchmesser"))->Value(), 48.3);
+    EXPECT_DOUBLE_EQ(variable(kRohrAlt, QStringLiteral("Durchmesser"))->Value(), 0.0483);
 }
 
 } // namespace

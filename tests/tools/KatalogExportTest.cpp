@@ -51,8 +51,9 @@ void expectSameCatalogue(const QString& expectedPath, const QString& actualPath)
             for (size_t c = 0; c < er.rows[r].size(); ++c) {
                 EXPECT_TRUE(ar.rows[r][c] == er.rows[r][c])
                     << e.name.toStdString() << " row " << r << " column "
-                    << e.columns[c].name.toStdString() << ": " << ar.rows[r][c].toText().toStdString()
-                    << " instead of " << er.rows[r][c].toText().toStdString();
+                    << e.columns[c].name.toStdString() << ": "
+                    << ar.rows[r][c].toText().toStdString() << " instead of "
+                    << er.rows[r][c].toText().toStdString();
             }
         }
     }
@@ -105,8 +106,8 @@ TEST(KatalogExport, SqliteFileReadsBackAsTheSameCatalogueWithItsIndexesAndCaseFr
 TEST(KatalogExport, SqlTextLoadedBySqliteIsTheSameCatalogue) {
     QTemporaryDir dir;
     REQUIRE_KATALOG_SQLITE(source, dir);
-    const ToolRun r = run({QStringLiteral("export"), source, QStringLiteral("-"),
-                           QStringLiteral("--sql")});
+    const ToolRun r =
+        run({QStringLiteral("export"), source, QStringLiteral("-"), QStringLiteral("--sql")});
     ASSERT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("-- "))) << r.out.left(200).toStdString();
 
@@ -140,7 +141,8 @@ TEST(KatalogExport, AnExistingTargetIsNeverOverwritten) {
         QFile::remove(target);
     }
     // Nothing half-written stays beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("katalog.sqlite")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("katalog.sqlite")});
 }
 
 TEST(KatalogSchema, TablesAndColumnsWithTheTypesTheProgramReads) {
@@ -160,8 +162,8 @@ TEST(KatalogSchema, TablesAndColumnsWithTheTypesTheProgramReads) {
                                         "\tNeutralfaktor\tZahl (Double)\n"
                                         "\tDefault\tJa/Nein\n"));
 
-    const ToolRun sql = run({QStringLiteral("schema"), mdb, QStringLiteral("BIEGEWERTE"),
-                             QStringLiteral("--sql")});
+    const ToolRun sql =
+        run({QStringLiteral("schema"), mdb, QStringLiteral("BIEGEWERTE"), QStringLiteral("--sql")});
     EXPECT_EQ(sql.out, QStringLiteral("CREATE TABLE \"BIEGEWERTE\" (\"BlechID\" INTEGER, \"Typ\" "
                                       "TEXT COLLATE NOCASE, \"Blechstärke\" DOUBLE, "
                                       "\"Biegeradius\" DOUBLE, \"Neutralfaktor\" DOUBLE, "
@@ -169,8 +171,9 @@ TEST(KatalogSchema, TablesAndColumnsWithTheTypesTheProgramReads) {
 
     const ToolRun missing = run({QStringLiteral("schema"), mdb, QStringLiteral("GIBTSNICHT")});
     EXPECT_EQ(missing.status, katalog::ExitFindings);
-    EXPECT_EQ(missing.err,
-              QStringLiteral("stelvarn-katalog: Die Tabelle 'GIBTSNICHT' gibt es im Katalog nicht.\n"));
+    EXPECT_EQ(
+        missing.err,
+        QStringLiteral("stelvarn-katalog: Die Tabelle 'GIBTSNICHT' gibt es im Katalog nicht.\n"));
 }
 
 } // namespace

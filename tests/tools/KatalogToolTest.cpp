@@ -246,6 +246,74 @@ private:
     QtMessageHandler previous_;
 };
 
+struct UnitCase {
+    const char* name;
+    const char* change; // SQL on a copy of the SQLite catalogue without its broken types
+    QStringList out;
+    const char* summary;
+    int status;
+};
+
+void PrintTo(const UnitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KatalogCheckUnits : public ::testing::TestWithParam<UnitCase> {};
+
+TEST_P(KatalogCheckUnits, ALengthOfAMetreOrMoreIsAHintThatKeepsTheExitStatus) {
+    QTemporaryDir dir;
+    REQUIRE_KATALOG_SQLITE(file, dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray sql =
+        QByteArray("DELETE FROM STELVARN_EINSTELLUNGEN WHERE SCHLÜSSEL IN ('KAPUTT', 'LEER'); ") +
+        GetParam().change;
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const ToolRun r = run({QStringLiteral("check"), file});
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(lines(r.out), GetParam().out);
+    EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: ") + QString::fromUtf8(GetParam().summary));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KatalogCheckUnits,
+    ::testing::Values(
+        UnitCase{"Metres", "", {}, "Keine Befunde.\n", katalog::ExitOk},
+        UnitCase{"OneValueInMillimetres",
+                 "UPDATE STELVARN SET DIM1 = 48.3 WHERE ID = 103",
+                 {"DIM1 = 48,3 in Datensatz 103: Maße werden in Metern geschrieben, ist das ein "
+                  "Wert in mm?"},
+                 "Keine Befunde, 1 Hinweis.\n",
+                 katalog::ExitOk},
+        UnitCase{"AWholeTypeInMillimetresIsOneHintPerColumn",
+                 "UPDATE STELVARN SET DIM1 = DIM1 * 1000, DIM2 = DIM2 * 1000 WHERE SCHLÜSSEL = "
+                 "'FLACH'",
+                 {"DIM1 = 20 in Datensatz 201: Maße werden in Metern geschrieben, ist das ein "
+                  "Wert in mm? (8 weitere Datensätze des Typs FLACH)",
+                  "DIM2 = 5 in Datensatz 201: Maße werden in Metern geschrieben, ist das ein "
+                  "Wert in mm? (8 weitere Datensätze des Typs FLACH)"},
+                 "Keine Befunde, 2 Hinweise.\n",
+                 katalog::ExitOk},
+        // An angle is held in radians: 90° is 1.5708 and no hint.
+        UnitCase{"AnAngleInRadians",
+                 "UPDATE STELVARN_EINSTELLUNGEN SET Dim2 = 'Winkel' WHERE SCHLÜSSEL = 'WINKEL'; "
+                 "UPDATE STELVARN SET DIM2 = 1.5708 WHERE SCHLÜSSEL = 'WINKEL'",
+                 {},
+                 "Keine Befunde.\n",
+                 katalog::ExitOk},
+        UnitCase{"AFindingBesideAHint",
+                 "UPDATE STELVARN SET DIM1 = 48.3 WHERE ID = 103; UPDATE STELVARN SET Dichte = "
+                 "NULL WHERE ID = 104",
+                 {"STELVARN, ID 104, Spalte Dichte: Der Wert fehlt oder ist keine Zahl (Null); "
+                  "das Programm liest ihn als Zahl.",
+                  "DIM1 = 48,3 in Datensatz 103: Maße werden in Metern geschrieben, ist das ein "
+                  "Wert in mm?"},
+                 "1 Befund, 1 Hinweis.\n",
+                 katalog::ExitFindings}),
+    [](const ::testing::TestParamInfo<UnitCase>& info) { return info.param.name; });
+
 TEST(KatalogCheck, OneMissingLevelValueIsReportedWithoutWarnings) {
     const QString file = QStringLiteral("tests/tools/regression/katalog-ein-wert-fehlt.sqlite");
     ASSERT_TRUE(QFileInfo::exists(file));
@@ -392,9 +460,9 @@ TEST(KatalogQuery, PrintsTabSeparatedRowsWithHeaderAndEmptyNull) {
     const ToolRun r = run({QStringLiteral("query"), mdb, OutputSql});
     EXPECT_EQ(r.status, katalog::ExitOk);
     EXPECT_EQ(r.out, QStringLiteral("ID\tDIM1\tBEMERKUNG\tZeugnis\tFreigabedatum\n"
-                                    "101\t33.7\tLagerware\t1\t2021-03-15\n"
-                                    "102\t42.4\t\t1\t2021-03-15\n"
-                                    "701\t20\tWinkel mit 'Hochkomma'\t0\t\n"));
+                                    "101\t0.0337\tLagerware\t1\t2021-03-15\n"
+                                    "102\t0.0424\t\t1\t2021-03-15\n"
+                                    "701\t0.02\tWinkel mit 'Hochkomma'\t0\t\n"));
     EXPECT_TRUE(r.err.isEmpty());
 }
 
@@ -427,9 +495,9 @@ TEST(KatalogQuery, JsonKeepsColumnOrderAndValueTypes) {
                           QStringLiteral("Zeugnis"), QStringLiteral("Freigabedatum")}));
     const QJsonArray rows = object.value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[1].toArray(), QJsonArray({102, 42.4, QJsonValue(QJsonValue::Null), true,
+    EXPECT_EQ(rows[1].toArray(), QJsonArray({102, 0.0424, QJsonValue(QJsonValue::Null), true,
                                              QStringLiteral("2021-03-15")}));
-    EXPECT_EQ(rows[2].toArray(), QJsonArray({701, 20, QStringLiteral("Winkel mit 'Hochkomma'"),
+    EXPECT_EQ(rows[2].toArray(), QJsonArray({701, 0.02, QStringLiteral("Winkel mit 'Hochkomma'"),
                                              false, QJsonValue(QJsonValue::Null)}));
 }
 
@@ -489,7 +557,7 @@ TEST(KatalogQuery, ProgramPrintsTheSameUnderEveryLcAll) {
         outputs[lcAll] = process.readAllStandardOutput();
     }
     EXPECT_EQ(outputs["de_DE.UTF-8"], outputs["C"]);
-    EXPECT_TRUE(outputs["C"].contains("101\t33.7\tLagerware\t1\t2021-03-15\n"))
+    EXPECT_TRUE(outputs["C"].contains("101\t0.0337\tLagerware\t1\t2021-03-15\n"))
         << outputs["C"].toStdString();
 }
 #endif

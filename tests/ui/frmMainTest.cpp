@@ -148,9 +148,9 @@ TEST_F(frmMainTest, DoOnAPartWritesItEndsWithoutABoxAndSavesTheRectangle) {
         values[v.toObject().value(QStringLiteral("name")).toString()] =
             v.toObject().value(QStringLiteral("value")).toDouble();
     }
-    // Dimension variables hold the catalogue's figures; the length is metres.
-    EXPECT_DOUBLE_EQ(values.value(QStringLiteral("Durchmesser")), 33.7);
-    EXPECT_DOUBLE_EQ(values.value(QStringLiteral("Wanddicke")), 2.0);
+    // Dimension variables hold the catalogue's figures, in metres as the length.
+    EXPECT_DOUBLE_EQ(values.value(QStringLiteral("Durchmesser")), 0.0337);
+    EXPECT_DOUBLE_EQ(values.value(QStringLiteral("Wanddicke")), 0.002);
     EXPECT_DOUBLE_EQ(values.value(QStringLiteral("Länge")), 0.75);
     EXPECT_EQ(modApp::ChosenItemId, 105);
 

@@ -6,8 +6,10 @@
 #include "catalogue/CatalogueLayout.h"
 #include "catalogue/engine/Database.h"
 
+#include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -19,6 +21,9 @@ using engine::QueryResult;
 using engine::TableInfo;
 
 QString Finding::line() const {
+    if (hint) {
+        return this->text;
+    }
     QString text = table;
     if (!row.isEmpty()) {
         text += QStringLiteral(", ") + row;
@@ -29,9 +34,20 @@ QString Finding::line() const {
     return text + QStringLiteral(": ") + this->text;
 }
 
+bool IsAngleDimension(const QString& name) {
+    return name.contains(QStringLiteral("winkel"), Qt::CaseInsensitive);
+}
+
 namespace {
 
 using namespace CatalogueLayout;
+
+/// A number as the user reads it in German ("48,3").
+QString germanNumber(double value) {
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(value, 'g', 15);
+}
 
 QString kindName(ValueKind kind) {
     switch (kind) {
@@ -113,6 +129,8 @@ public:
             checkBends();
         }
         checkSettings(settingsTable, types);
+        std::stable_partition(findings_.begin(), findings_.end(),
+                              [](const Finding& f) { return !f.hint; });
         return findings_;
     }
 
@@ -306,6 +324,12 @@ private:
             }
         }
         checkRecords(*records, key, dimCount);
+        for (int i = 1; i <= dimCount; ++i) {
+            const Variant& name = value(types, r, field(types, Types::DimName(i)));
+            if (!IsAngleDimension(valueText(name))) {
+                checkMetres(*records, key, Items::DimValue(i));
+            }
+        }
         checkSort(value(types, r, field(types, Types::Sort)), row, items);
     }
 
@@ -421,6 +445,44 @@ private:
                 }
             }
         }
+    }
+
+    /// A length of 1 m or more in a stock catalogue is most likely a value
+    /// in millimetres: one hint per type and column, naming the such record
+    /// with the lowest ID and how many more there are.
+    void checkMetres(const QueryResult& records, const QString& key, const QString& dim) {
+        const int f = field(records, dim);
+        const int idField = field(records, Items::Id);
+        if (f < 0) {
+            return;
+        }
+        std::optional<size_t> first;
+        int count = 0;
+        for (size_t i = 0; i < records.rows.size(); ++i) {
+            const Variant& v = value(records, i, f);
+            if (v.isNumber() && v.type() != Variant::Type::Boolean &&
+                std::fabs(v.toDouble()) >= 1.0) {
+                // The record with the lowest ID is named, whatever the order
+                // the query delivers.
+                const auto id = wholeNumber(value(records, i, idField));
+                if (!first || (id && id < wholeNumber(value(records, *first, idField)))) {
+                    first = i;
+                }
+                ++count;
+            }
+        }
+        if (!first) {
+            return;
+        }
+        QString text =
+            QStringLiteral("%1 = %2 in Datensatz %3: Maße werden in Metern "
+                           "geschrieben, ist das ein Wert in mm?")
+                .arg(records.names[f], germanNumber(value(records, *first, f).toDouble()),
+                     valueText(value(records, *first, idField)));
+        if (count > 1) {
+            text += QStringLiteral(" (%1 weitere Datensätze des Typs %2)").arg(count - 1).arg(key);
+        }
+        findings_.push_back(Finding{Items::Table, QString(), records.names[f], text, true});
     }
 
     void checkSort(const Variant& sort, const QString& row, const TableInfo* items) {

@@ -12,11 +12,11 @@
 #include "tools/katalog/SqliteExport.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSaveFile>
 
 #include <charconv>
 #include <optional>
@@ -142,7 +142,8 @@ std::optional<engine::Connection*> open(engine::Connection& connection, const So
         // to the window's message box; the tool names itself instead.
         message(err) << e.Description() << "\n";
         if (e.Number() == -2147217843 && !source.password) {
-            message(err) << "Für einen Katalog mit Kennwort die Einstellungsdatei mit --ini angeben "
+            message(err)
+                << "Für einen Katalog mit Kennwort die Einstellungsdatei mit --ini angeben "
                    "(Schlüssel DbPassword).\n";
         }
         err.flush();
@@ -250,19 +251,24 @@ int runCheck(const Source& source, QTextStream& out, QTextStream& err) {
     }
     const std::vector<Finding> findings =
         CheckCatalogue(*connection.database(), source.settingsTable);
+    size_t hints = 0;
     for (const Finding& finding : findings) {
         out << finding.line() << "\n";
+        hints += finding.hint ? 1 : 0;
     }
     out.flush();
-    if (findings.empty()) {
-        message(err) << "Keine Befunde.\n";
-    } else {
-        message(err) << (findings.size() == 1 ? QStringLiteral("1 Befund.")
-                                     : QStringLiteral("%1 Befunde.").arg(findings.size()))
-            << "\n";
+    const size_t faults = findings.size() - hints;
+    QString summary = faults == 0   ? QStringLiteral("Keine Befunde")
+                      : faults == 1 ? QStringLiteral("1 Befund")
+                                    : QStringLiteral("%1 Befunde").arg(faults);
+    if (hints > 0) {
+        summary +=
+            hints == 1 ? QStringLiteral(", 1 Hinweis") : QStringLiteral(", %1 Hinweise").arg(hints);
     }
+    message(err) << summary << ".\n";
     err.flush();
-    return findings.empty() ? ExitOk : ExitFindings;
+    // A hint alone does not change the exit status.
+    return faults == 0 ? ExitOk : ExitFindings;
 }
 
 int runTables(const Source& source, QTextStream& out, QTextStream& err) {
@@ -307,11 +313,13 @@ int runExport(const Source& source, const QString& target, bool sql, QTextStream
         } else {
             QSaveFile file(target);
             if (QFileInfo::exists(target) || !file.open(QIODevice::WriteOnly)) {
-                message(err) << QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: %2.\n")
-                           .arg(target, QFileInfo::exists(target)
-                                            ? QStringLiteral("die Datei gibt es schon; sie wird "
-                                                             "nicht überschrieben")
-                                            : file.errorString());
+                message(err) << QStringLiteral(
+                                    "Die Datei '%1' kann nicht geschrieben werden: %2.\n")
+                                    .arg(target,
+                                         QFileInfo::exists(target)
+                                             ? QStringLiteral("die Datei gibt es schon; sie wird "
+                                                              "nicht überschrieben")
+                                             : file.errorString());
                 err.flush();
                 return ExitFindings;
             }
@@ -319,8 +327,9 @@ int runExport(const Source& source, const QString& target, bool sql, QTextStream
             SqlTextTarget text(stream);
             rows = ExportCatalogue(*connection.database(), text);
             if (!file.commit()) {
-                message(err) << QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: %2.\n")
-                           .arg(target, file.errorString());
+                message(err) << QStringLiteral(
+                                    "Die Datei '%1' kann nicht geschrieben werden: %2.\n")
+                                    .arg(target, file.errorString());
                 err.flush();
                 return ExitFindings;
             }
@@ -449,7 +458,7 @@ int runCache(const QStringList& arguments, QTextStream& out, QTextStream& err) {
         const int removed = engine::CatalogueCache::Clear();
         if (removed < 0) {
             message(err) << QStringLiteral("Der Ordner '%1' kann nicht geleert werden.\n")
-                       .arg(engine::CatalogueCache::Folder());
+                                .arg(engine::CatalogueCache::Folder());
             err.flush();
             return ExitCannotOpen;
         }

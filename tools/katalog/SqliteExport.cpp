@@ -12,8 +12,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <variant>
@@ -30,7 +30,7 @@ QString isoDate(const QDateTime& date) {
     const QTime time = date.time();
     return date.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
            time.toString(time.msec() != 0 ? QStringLiteral("HH:mm:ss.zzz")
-                                           : QStringLiteral("HH:mm:ss"));
+                                          : QStringLiteral("HH:mm:ss"));
 }
 
 Stored stored(const Variant& value) {
@@ -135,8 +135,7 @@ QString SqliteLiteral(const Variant& value) {
         return textLiteral(*t);
     }
     if (const auto* b = std::get_if<QByteArray>(&s)) {
-        return QStringLiteral("X'") + QString::fromLatin1(b->toHex().toUpper()) +
-               QLatin1Char('\'');
+        return QStringLiteral("X'") + QString::fromLatin1(b->toHex().toUpper()) + QLatin1Char('\'');
     }
     return QStringLiteral("NULL");
 }
@@ -173,8 +172,9 @@ void SqlTextTarget::Finish() {
     out_ << "COMMIT;\n";
     out_.flush();
     if (out_.status() != QTextStream::Ok) {
-        throw AppError(-2147467259, QStringLiteral("Die SQL-Ausgabe kann nicht geschrieben "
-                                                   "werden."),
+        throw AppError(-2147467259,
+                       QStringLiteral("Die SQL-Ausgabe kann nicht geschrieben "
+                                      "werden."),
                        QStringLiteral("stelvarn-katalog"));
     }
 }
@@ -213,10 +213,10 @@ SqliteFileTarget::~SqliteFileTarget() {
 }
 
 void SqliteFileTarget::fail(const QString& what) const {
-    throw AppError(-2147467259,
-                   QStringLiteral("Die SQLite-Datei '%1' kann nicht geschrieben werden: %2.")
-                       .arg(path_, what),
-                   QStringLiteral("stelvarn-katalog"));
+    throw AppError(
+        -2147467259,
+        QStringLiteral("Die SQLite-Datei '%1' kann nicht geschrieben werden: %2.").arg(path_, what),
+        QStringLiteral("stelvarn-katalog"));
 }
 
 void SqliteFileTarget::exec(const QString& sql) {
@@ -233,8 +233,7 @@ void SqliteFileTarget::CreateTable(const ExportTable& table) {
         insert += i > 0 ? QStringLiteral(", ?") : QStringLiteral("?");
     }
     insert += QLatin1Char(')');
-    if (sqlite3_prepare_v2(db_, insert.toUtf8().constData(), -1, &insert_, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, insert.toUtf8().constData(), -1, &insert_, nullptr) != SQLITE_OK) {
         fail(QString::fromUtf8(sqlite3_errmsg(db_)));
     }
 }

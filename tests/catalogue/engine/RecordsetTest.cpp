@@ -82,7 +82,7 @@ TEST_P(RecordsetForms, ValuesComeBackAsJetDeliversThem) {
     EXPECT_EQ(rs.Fields(QStringLiteral("ID")).Value(), Variant(int32_t(102)));
     EXPECT_EQ(rs.Fields(QStringLiteral("SCHLÜSSEL")).Value(), Variant("ROHR"));
     EXPECT_EQ(rs.Fields(QStringLiteral("T3")).Value(), Variant("42,4 x 2,6"));
-    EXPECT_EQ(rs.Fields(QStringLiteral("DIM1")).Value(), Variant(42.4));
+    EXPECT_EQ(rs.Fields(QStringLiteral("DIM1")).Value(), Variant(0.0424));
     EXPECT_EQ(rs.Fields(QStringLiteral("Dichte")).Value(), Variant(7850.0));
     EXPECT_TRUE(rs.Fields(QStringLiteral("Z1")).Value().isNull());
     EXPECT_TRUE(rs.Fields(QStringLiteral("BEMERKUNG")).Value().isNull());
