@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -58,12 +59,39 @@ QString elementKey(const QJsonValue& value, qsizetype index) {
     return key;
 }
 
+/// True for an entry of a variable table that holds a length: a dimension
+/// of a length kind (kinds 3 and 7 are angles), or a variable of the
+/// distance unit type.
+bool isLength(const QJsonObject& o) {
+    if (!o.value(QStringLiteral("value")).isDouble()) {
+        return false;
+    }
+    if (o.value(QStringLiteral("dimension")).toBool()) {
+        const int kind = o.value(QStringLiteral("kind")).toInt(1);
+        return kind != 3 && kind != 7;
+    }
+    // A variable without a unit type is a distance, as the session files
+    // read it.
+    return o.value(QStringLiteral("units")).toInt(1) == 1;
+}
+
+/// A length in metres, as the CAD system holds it, with its millimetres
+/// beside it as a designer reads them: "0.0483 m (48,3 mm)".
+QString lengthText(double metres) {
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return QStringLiteral("%1 m (%2 mm)")
+        .arg(QString::number(metres, 'g', 15), german.toString(metres * 1000.0, 'g', 12));
+}
+
 /// A short label for an element of a list: its name, and a value if it has one.
 QString elementLabel(const QJsonValue& value, qsizetype index) {
     const QJsonObject o = value.toObject();
     QString label = elementKey(value, index);
     if (o.contains(QStringLiteral("value"))) {
-        label += QStringLiteral(" = ") + leafText(o.value(QStringLiteral("value")));
+        label += QStringLiteral(" = ") +
+                 (isLength(o) ? lengthText(o.value(QStringLiteral("value")).toDouble())
+                              : leafText(o.value(QStringLiteral("value"))));
     }
     return label;
 }
@@ -183,6 +211,8 @@ void HostWindow::fillItem(QTreeWidgetItem* item, const QJsonValue& value) {
             auto* child = new QTreeWidgetItem(item, {it.key()});
             if (it->isObject() || it->isArray()) {
                 fillItem(child, *it);
+            } else if (it.key() == QLatin1String("value") && isLength(o)) {
+                child->setText(1, lengthText(it->toDouble()));
             } else {
                 child->setText(1, leafText(*it));
             }

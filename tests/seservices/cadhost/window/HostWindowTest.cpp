@@ -22,7 +22,10 @@ namespace {
 const QByteArray kSession = R"({
   "activeDocument": "Gestell.asm",
   "documents": [
-    {"name": "Rohr.par", "type": "part", "variables": [{"name": "L", "value": 1.5}],
+    {"name": "Rohr.par", "type": "part", "variables": [{"name": "L", "value": 1.5},
+       {"name": "D1", "dimension": true, "marker": "Durchmesser", "kind": 1, "value": 0.0483},
+       {"name": "A1", "dimension": true, "marker": "Winkel", "kind": 3, "value": 1.5708},
+       {"name": "Anzahl", "value": 4, "units": 0}],
      "models": [{"volume": 0.0002, "features": [{"name": "Rohr"}]}]},
     {"name": "Gestell.asm", "type": "assembly",
      "occurrences": [{"name": "Rohr.par:1", "document": "Rohr.par"},
@@ -89,6 +92,16 @@ TEST_F(HostWindowTest, TreeShowsTheDocumentsAndMarksTheActiveOne) {
     EXPECT_EQ(list->count(), 0);
 }
 
+TEST_F(HostWindowTest, LengthsShowInMetresWithTheirMillimetresAnglesAndPlainNumbersAsTheyAre) {
+    for (const char* label :
+         {"L = 1.5 m (1500 mm)", "D1 = 0.0483 m (48,3 mm)", "A1 = 1.5708", "Anzahl = 4"}) {
+        EXPECT_FALSE(
+            tree->findItems(QString::fromUtf8(label), Qt::MatchExactly | Qt::MatchRecursive)
+                .isEmpty())
+            << label;
+    }
+}
+
 TEST_F(HostWindowTest, SelectingInTheListSelectsInTheAssemblyAndRaisesTheEvent) {
     const auto assembly = session.App()->FindDocument(QStringLiteral("Gestell.asm"));
     int events = 0;
@@ -115,7 +128,8 @@ TEST_F(HostWindowTest, AValueTheToolWroteShowsOnceTheCallIsReported) {
     Put(variable, "Value", 0.75);
     Q_EMIT service->Called(true); // as the bus service reports every call
     const auto shown = [&] {
-        return !tree->findItems(QStringLiteral("L = 0.75"), Qt::MatchExactly | Qt::MatchRecursive)
+        return !tree->findItems(QStringLiteral("L = 0.75 m (750 mm)"),
+                                Qt::MatchExactly | Qt::MatchRecursive)
                     .isEmpty();
     };
     EXPECT_TRUE(QTest::qWaitFor(shown, 1000));
@@ -128,7 +142,7 @@ TEST_F(HostWindowTest, WritesShowWhileTheToolGoesOnCallingAndTheirItemStaysOpen)
             tree->findItems(QString::fromUtf8(label), Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.front();
     };
-    QTreeWidgetItem* before = item("L = 1.5");
+    QTreeWidgetItem* before = item("L = 1.5 m (1500 mm)");
     ASSERT_TRUE(before);
     for (QTreeWidgetItem* open = before; open; open = open->parent()) {
         open->setExpanded(true);
@@ -139,10 +153,10 @@ TEST_F(HostWindowTest, WritesShowWhileTheToolGoesOnCallingAndTheirItemStaysOpen)
     for (int i = 0; i < 20 && !shownMeanwhile; ++i) {
         Q_EMIT service->Called(i == 0);
         QTest::qWait(20);
-        shownMeanwhile = item("L = 0.75") != nullptr;
+        shownMeanwhile = item("L = 0.75 m (750 mm)") != nullptr;
     }
     EXPECT_TRUE(shownMeanwhile);
-    QTreeWidgetItem* after = item("L = 0.75");
+    QTreeWidgetItem* after = item("L = 0.75 m (750 mm)");
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->isExpanded());
 }
