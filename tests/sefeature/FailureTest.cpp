@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "Value", {.on = FaultOn::Put});
                 },
                 kDimensions,
-                {{"Durchmesser", 48.3}, {"Wanddicke", 2.9}, {"Länge", 1.2}},
+                {{"Durchmesser", 0.0483}, {"Wanddicke", 0.0029}, {"Länge", 1.2}},
                 false},
         DoFault{"VariableQueryFails",
                 "RohrAlt.par",
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     standin::Faults::Arm(app, seid::Application::StartCommand);
                 },
                 kDimensions,
-                {{"Durchmesser", 48.3}, {"Länge", 1.25}},
+                {{"Durchmesser", 0.0483}, {"Länge", 1.25}},
                 false},
         DoFault{"BatchFlagRefused",
                 "RohrAlt.par",
