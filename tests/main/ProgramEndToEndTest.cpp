@@ -327,7 +327,7 @@ TEST_F(ProgramEndToEnd, ASelectionArrivingWhileDoWritesTheDensityWaitsForTheEndO
     EXPECT_DOUBLE_EQ(valuesOf(rohr[QStringLiteral("variables")].toArray())
                          .value(QStringLiteral("Durchmesser"))
                          .toDouble(),
-                     33.7);
+                     0.0337);
     EXPECT_DOUBLE_EQ(rohr[QStringLiteral("models")][0][QStringLiteral("density")].toDouble(),
                      7900.0);
     const auto custom = customProperties(rohr);
