@@ -76,7 +76,16 @@ QString describe(const QString& message) {
     if (message.contains(QLatin1String("syntax error")) ||
         message.contains(QLatin1String("incomplete input")) ||
         message.contains(QLatin1String("unrecognized token"))) {
-        return QStringLiteral("Syntaxfehler in der SQL-Anweisung (%1).").arg(message);
+        // Where the engine stopped reading, then its own words.
+        static const QRegularExpression near(QStringLiteral("near \"(.*)\": syntax error"));
+        static const QRegularExpression token(QStringLiteral("unrecognized token: \"(.*)\""));
+        QRegularExpressionMatch at = near.match(message);
+        if (!at.hasMatch()) {
+            at = token.match(message);
+        }
+        const QString where = at.hasMatch() ? QStringLiteral("'%1'").arg(at.captured(1))
+                                            : QStringLiteral("dem Ende der Anweisung");
+        return QStringLiteral("Fehler in der Abfrage bei %1: %2").arg(where, message);
     }
     if (message.contains(QLatin1String("not authorized")) ||
         message.contains(QLatin1String("readonly")) ||
@@ -471,6 +480,9 @@ QueryResult Database::Query(const QString& sql) const {
             columns.push_back({i, false});
         }
         SortRows(result.rows, columns);
+    }
+    if (translation.top && static_cast<qint64>(result.rows.size()) > *translation.top) {
+        result.rows.resize(static_cast<size_t>(*translation.top));
     }
     return result;
 }

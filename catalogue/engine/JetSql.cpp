@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <vector>
+
 namespace engine::JetSql {
 
 namespace {
@@ -105,6 +107,19 @@ Translation ToSqlite(const QString& sql, const NameLookup& lookup) {
     bool secondIsDistinct = false;
     bool topOrderOrLimit = false;
 
+    // TOP n: a SELECT waiting for its TOP (the depth it stands at, -1 for
+    // none), the
+    // limits still to write (at the end of the SELECT of that depth), and
+    // where the last token that is no comment, blank or semicolon ended.
+    int selectAt = -1;
+    struct PendingLimit {
+        int depth;
+        qint64 count;
+    };
+    std::vector<PendingLimit> limits;
+    qsizetype lastToken = 0;
+    std::optional<qint64> topLevelTop;
+
     const auto canonical = [&lookup](const QString& name) {
         return lookup ? lookup(name) : QString();
     };
@@ -132,6 +147,8 @@ Translation ToSqlite(const QString& sql, const NameLookup& lookup) {
             const qsizetype end = endOfQuoted(sql, i, c, true);
             out += QStringView(sql).mid(i, end - i);
             i = end;
+            lastToken = out.size();
+            selectAt = -1;
             continue;
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
@@ -158,6 +175,8 @@ Translation ToSqlite(const QString& sql, const NameLookup& lookup) {
             }
             ++topWords;
             i = end;
+            lastToken = out.size();
+            selectAt = -1;
             continue;
         }
         if (c == QLatin1Char('#')) {
@@ -166,6 +185,8 @@ Translation ToSqlite(const QString& sql, const NameLookup& lookup) {
             if (end > i && ParseDateLiteral(sql.mid(i + 1, end - i - 1), serial)) {
                 out += QString::number(serial, 'g', 17);
                 i = end + 1;
+                lastToken = out.size();
+                selectAt = -1;
                 continue;
             }
             out += c;
@@ -178,13 +199,50 @@ Translation ToSqlite(const QString& sql, const NameLookup& lookup) {
                 ++end;
             }
             const QString word = sql.mid(i, end - i);
+            if (selectAt == depth && word.compare(QLatin1String("TOP"), Qt::CaseInsensitive) == 0) {
+                // TOP, blanks, a whole number, and no PERCENT after it.
+                qsizetype j = end;
+                while (j < n && sql[j].isSpace()) {
+                    ++j;
+                }
+                qsizetype digits = j;
+                while (digits < n && sql[digits].isDigit()) {
+                    ++digits;
+                }
+                qsizetype after = digits;
+                while (after < n && sql[after].isSpace()) {
+                    ++after;
+                }
+                bool ok = digits > j && (digits >= n || !isIdentPart(sql[digits])) &&
+                          (digits >= n || sql[digits] != QLatin1Char('.')) &&
+                          sql.mid(after, 7).compare(QLatin1String("PERCENT"), Qt::CaseInsensitive) !=
+                              0;
+                const qint64 count = ok ? sql.mid(j, digits - j).toLongLong(&ok) : 0;
+                if (ok) {
+                    limits.push_back(PendingLimit{depth, count});
+                    selectAt = -1;
+                    i = after;
+                    continue;
+                }
+            }
             i = end;
+            if (word.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0) {
+                selectAt = depth;
+            } else if (selectAt == depth &&
+                       (word.compare(QLatin1String("DISTINCT"), Qt::CaseInsensitive) == 0 ||
+                        word.compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0)) {
+                // TOP may follow.
+            } else {
+                selectAt = -1;
+            }
             if (word.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
                 out += QLatin1String("-1");
+                lastToken = out.size();
                 continue;
             }
             if (word.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
                 out += QLatin1Char('0');
+                lastToken = out.size();
                 continue;
             }
             if (depth == 0) {
@@ -204,21 +262,40 @@ Translation ToSqlite(const QString& sql, const NameLookup& lookup) {
                 const QString stored = canonical(word);
                 if (!stored.isEmpty() && stored != word) {
                     out += quoted(stored);
+                    lastToken = out.size();
                     continue;
                 }
             }
             out += word;
+            lastToken = out.size();
             continue;
         }
         if (c == QLatin1Char('(')) {
             ++depth;
         } else if (c == QLatin1Char(')')) {
+            // The end of a subquery ends its TOP.
+            while (!limits.empty() && limits.back().depth == depth) {
+                out.insert(lastToken, QStringLiteral(" LIMIT %1").arg(limits.back().count));
+                limits.pop_back();
+            }
             --depth;
         }
         out += c;
         ++i;
+        if (!c.isSpace() && c != QLatin1Char(';')) {
+            lastToken = out.size();
+            selectAt = -1;
+        }
     }
     result.distinctWithoutOrder = firstIsSelect && secondIsDistinct && !topOrderOrLimit;
+    for (auto it = limits.rbegin(); it != limits.rend(); ++it) {
+        if (it->depth == 0 && result.distinctWithoutOrder) {
+            // Jet's distinct rows come sorted; the first n after sorting.
+            result.top = it->count;
+            continue;
+        }
+        out.insert(lastToken, QStringLiteral(" LIMIT %1").arg(it->count));
+    }
     return result;
 }
 

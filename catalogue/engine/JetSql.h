@@ -9,12 +9,18 @@
 // - "text" in double quotes is a text literal unless it names a column;
 // - #date# literals become the day count the engine stores dates as;
 // - SELECT DISTINCT without ORDER BY is reported, because Jet delivers its
-//   distinct rows sorted and the engine sorts them the same way.
+//   distinct rows sorted and the engine sorts them the same way;
+// - SELECT [DISTINCT] TOP n becomes a LIMIT n at the end of that SELECT (a
+//   subquery's too); on a top-level DISTINCT without ORDER BY the limit is
+//   left to the caller, who takes the first n rows after sorting. Unlike
+//   Jet, rows that tie with the last one are not added. TOP n PERCENT is
+//   left as it stands, and SQLite reports it.
 #pragma once
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace engine::JetSql {
 
@@ -26,6 +32,8 @@ struct Translation {
     QString sql;
     /// A top-level SELECT DISTINCT without ORDER BY or LIMIT.
     bool distinctWithoutOrder = false;
+    /// The TOP n of such a SELECT DISTINCT, to apply after sorting.
+    std::optional<qint64> top;
 };
 
 /// Translates one SQL text. Never fails; what SQLite cannot read it reports

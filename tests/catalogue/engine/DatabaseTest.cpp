@@ -88,4 +88,42 @@ TEST(Database, ColumnsWithoutTypeCompareTextAsJet) {
               QStringList{QStringLiteral("Anderes")});
 }
 
+TEST(Database, TopTakesTheFirstRowsAndADistinctOnesAfterSorting) {
+    QTemporaryDir dir;
+    const QString path = makeCatalogue(dir, "CREATE TABLE T (A TEXT, N INTEGER);"
+                                            "INSERT INTO T VALUES ('c', 3), ('a', 1), ('b', 2), "
+                                            "('a', 4), ('d', 5);");
+    ASSERT_FALSE(path.isEmpty());
+    const auto db = Database::Open(path, std::nullopt);
+    EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT TOP 2 A FROM T ORDER BY N DESC")),
+              (QStringList{QStringLiteral("d"), QStringLiteral("a")}));
+    // Jet sorts distinct rows, then takes the first.
+    EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT DISTINCT TOP 2 A FROM T")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT A FROM T WHERE N IN (SELECT TOP 1 N FROM "
+                                              "T ORDER BY N)")),
+              QStringList{QStringLiteral("a")});
+}
+
+TEST(Database, ASyntaxErrorNamesWhereTheQueryWentWrongInGerman) {
+    QTemporaryDir dir;
+    const QString path = makeCatalogue(dir, "CREATE TABLE T (A TEXT);");
+    ASSERT_FALSE(path.isEmpty());
+    const auto db = Database::Open(path, std::nullopt);
+    const auto message = [&db](const char* sql) {
+        try {
+            db->Query(QString::fromUtf8(sql));
+        } catch (const DatabaseError& e) {
+            return e.Description();
+        }
+        return QString();
+    };
+    EXPECT_EQ(message("SELECT A FROMM T"),
+              QStringLiteral("Fehler in der Abfrage bei 'T': near \"T\": syntax error"));
+    EXPECT_EQ(message("SELECT A FROM T WHERE"),
+              QStringLiteral("Fehler in der Abfrage bei dem Ende der Anweisung: incomplete input"));
+    EXPECT_EQ(message("SELECT TOP 10 PERCENT A FROM T"),
+              QStringLiteral("Fehler in der Abfrage bei '10': near \"10\": syntax error"));
+}
+
 } // namespace

@@ -71,8 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
         TranslateCase{"DistinctInnerOrder", "SELECT DISTINCT a FROM (SELECT a FROM t ORDER BY a)",
                       "SELECT DISTINCT a FROM (SELECT a FROM t ORDER BY a)", true},
         TranslateCase{"NotDistinct", "SELECT a FROM t WHERE b = 'DISTINCT'",
-                      "SELECT a FROM t WHERE b = 'DISTINCT'", false}),
+                      "SELECT a FROM t WHERE b = 'DISTINCT'", false},
+        TranslateCase{"Top", "SELECT TOP 3 * FROM t ORDER BY a", "SELECT * FROM t ORDER BY a LIMIT 3",
+                      false},
+        TranslateCase{"TopBeforeSemicolonAndComment", "select top 2 a from t; -- zwei",
+                      "select a from t LIMIT 2; -- zwei", false},
+        TranslateCase{"TopInSubquery",
+                      "SELECT a FROM t WHERE b IN (SELECT TOP 1 b FROM u ORDER BY c DESC)",
+                      "SELECT a FROM t WHERE b IN (SELECT b FROM u ORDER BY c DESC LIMIT 1)", false},
+        TranslateCase{"TopDistinctOrdered", "SELECT DISTINCT TOP 5 T1 FROM t ORDER BY T1",
+                      "SELECT DISTINCT T1 FROM t ORDER BY T1 LIMIT 5", false},
+        TranslateCase{"TopAsColumnName", "SELECT Top FROM t", "SELECT Top FROM t", false},
+        TranslateCase{"TopPercentStays", "SELECT TOP 10 PERCENT a FROM t",
+                      "SELECT TOP 10 PERCENT a FROM t", false}),
     [](const ::testing::TestParamInfo<TranslateCase>& info) { return info.param.name; });
+
+// On a SELECT DISTINCT without ORDER BY the TOP is left to the caller, who
+// takes the first rows after sorting them as Jet does.
+TEST(JetSqlTop, DistinctWithoutOrderLeavesTheLimitToTheCaller) {
+    const auto t = ToSqlite(QStringLiteral("SELECT DISTINCT TOP 2 T1 FROM t"), lookup);
+    EXPECT_EQ(t.sql, QStringLiteral("SELECT DISTINCT T1 FROM t"));
+    EXPECT_TRUE(t.distinctWithoutOrder);
+    ASSERT_TRUE(t.top.has_value());
+    EXPECT_EQ(*t.top, 2);
+    EXPECT_FALSE(ToSqlite(QStringLiteral("SELECT TOP 2 T1 FROM t"), lookup).top.has_value());
+}
 
 struct DateCase {
     const char* name;
