@@ -309,13 +309,16 @@ bool SEGetFeatcls::GetPsmKey() {
     modApp::IsSheetMetalMode = true;
     resetStoredItem();
     try {
+        // Each entry is taken in the type it is stored in: a table written by
+        // another tool may hold the IDs as numbers, and the text field then
+        // still holds the text of the read before.
         SEPropTablecls reader;
         if (reader.ReadProp(ActiveDoc, kSheetTable, kSheetItemProperty)) {
-            modApp::CurrentItemId = Variant(reader.StringValue()).toLong();
+            modApp::CurrentItemId = reader.Value().toLong();
             modApp::StoredItemFound = true;
         }
         if (reader.ReadProp(ActiveDoc, kSheetTable, kSheetBendProperty)) {
-            modApp::CurrentBendId = Variant(reader.StringValue()).toLong();
+            modApp::CurrentBendId = reader.Value().toLong();
         }
         return true;
     } catch (const std::exception&) {

@@ -79,10 +79,13 @@ bool SEPropTablecls::ReadProp(const ObjectPtr& ActPart, const QString& sTableNam
         const Variant value = Get(objTableProp_, seid::TableProperty::Value);
         if (type == secode::TablePropertyDouble) {
             DoubleValue_ = value.toDouble();
+            Value_ = Variant(DoubleValue_);
         } else if (type == secode::TablePropertyInteger) {
             IntegerValue_ = value.toInteger();
+            Value_ = Variant(IntegerValue_);
         } else {
             StringValue_ = value.toText();
+            Value_ = Variant(StringValue_);
         }
         return true;
     } catch (const std::exception&) {

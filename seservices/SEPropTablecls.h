@@ -25,6 +25,11 @@ public:
     double DoubleValue() const { return DoubleValue_; }
     /// Value of the last read of a property of type 3; 0 until then.
     int16_t IntegerValue() const { return IntegerValue_; }
+    /// Value of the last read, whatever its type, as it was read into its
+    /// field (a double, a 16-bit integer or a text); Empty until then. A
+    /// caller that does not know the property's stored type reads this: the
+    /// text field may still hold the text of an earlier read.
+    const Variant& Value() const { return Value_; }
 
     /// Writes `vPropValue` into property `sPropName` of table `sTableName`,
     /// converted by `PropType` (1 double, 2 text, 3 16-bit integer; any other
@@ -38,8 +43,8 @@ public:
 
     /// Reads property `sPropName` of the first table whose trimmed name equals
     /// `sTableName` (letter case counts) into the value field of its type.
-    /// True when found and read; false otherwise, leaving all fields as they
-    /// were.
+    /// True when found and read; false otherwise, leaving all fields (and
+    /// Value) as they were.
     bool ReadProp(const automation::ObjectPtr& ActPart, const QString& sTableName,
                   const QString& sPropName);
 
@@ -49,4 +54,5 @@ private:
     QString StringValue_;
     double DoubleValue_ = 0;
     int16_t IntegerValue_ = 0;
+    Variant Value_;
 };

@@ -124,6 +124,30 @@ TEST_F(FeatureTest, SheetMetalWithNonNumericIdIsNotRecognisedButKeepsSheetMode) 
     EXPECT_FALSE(modApp::StoredItemFound);
 }
 
+/// "Blechwerte" tables written by other tools, with the bend record's ID
+/// stored as a number (type 1 or 3) instead of as text.
+class SheetMetalTableTypes : public FeatureTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(SheetMetalTableTypes, BendIdStoredAsANumberIsReadAsThatNumber) {
+    StartSession(QStringLiteral("Blech.psm"));
+    const auto properties = document(QStringLiteral("Blech.psm"))
+                                ->PropertyTables()
+                                ->Find(QStringLiteral("Blechwerte"))
+                                ->Properties();
+    properties->Remove(properties->Find(QStringLiteral("BlechID")));
+    properties->AddNew(QStringLiteral("BlechID"), GetParam())->SetValue(Variant(int32_t(4)));
+    FEB = std::make_unique<SEFEBcls>(window);
+    EXPECT_TRUE(FEB->GetFEB_Type());
+    EXPECT_EQ(modApp::CurrentItemId, 403);
+    EXPECT_EQ(modApp::CurrentBendId, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SheetMetalTableTypes, ::testing::Values(1, 3),
+                         [](const auto& info) {
+                             return info.param == 1 ? std::string("Double")
+                                                    : std::string("Integer");
+                         });
+
 // --- Assembly selections --------------------------------------------------------
 
 enum class Pick { None, Occurrence, Reference, Foreign, Two };

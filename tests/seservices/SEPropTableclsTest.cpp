@@ -54,19 +54,28 @@ TEST_F(SEPropTableclsTest, ReadSetsOnlyTheFieldOfThePropertysType) {
     ASSERT_TRUE(tables.ReadProp(sheet, "Blechwerte", "ID"));
     EXPECT_EQ(tables.StringValue(), QStringLiteral("4711"));
 
+    EXPECT_EQ(tables.Value(), Variant(QStringLiteral("4711")));
+
     ASSERT_TRUE(tables.ReadProp(sheet, "Blechwerte", "Dicke"));
     EXPECT_DOUBLE_EQ(tables.DoubleValue(), 2.5);
-    // The text of the earlier read is still there.
+    // The text of the earlier read is still there; the value read is not.
     EXPECT_EQ(tables.StringValue(), QStringLiteral("4711"));
     EXPECT_EQ(tables.IntegerValue(), 0);
+    EXPECT_EQ(tables.Value(), Variant(2.5));
 
     ASSERT_TRUE(tables.ReadProp(sheet, "Blechwerte", "Lage"));
     EXPECT_EQ(tables.IntegerValue(), 7);
     EXPECT_DOUBLE_EQ(tables.DoubleValue(), 2.5);
+    EXPECT_EQ(tables.Value(), Variant(int16_t(7)));
 
     // An unknown type code reads as text.
     ASSERT_TRUE(tables.ReadProp(sheet, "Blechwerte", "Frei"));
     EXPECT_EQ(tables.StringValue(), QStringLiteral("frei"));
+    EXPECT_EQ(tables.Value(), Variant(QStringLiteral("frei")));
+
+    // A read that finds nothing leaves the value of the one before.
+    EXPECT_FALSE(tables.ReadProp(sheet, "Blechwerte", "Fehlt"));
+    EXPECT_EQ(tables.Value(), Variant(QStringLiteral("frei")));
 }
 
 struct NotFoundCase {
