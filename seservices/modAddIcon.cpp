@@ -168,14 +168,14 @@ void AddMacroButton(const automation::ObjectPtr& app, const QString& command, co
     int32_t count = 0;
     ignoringFailure([&] { count = Get(controls, seid::Controls::Count).toLong(); });
 
+    // The program's own button carries exactly the macro text it writes;
+    // another program's whose name merely ends the same way is left alone.
+    const QString ownMacro = macroText(command);
     ObjectPtr button;
     for (int32_t position = 1; position <= count && !button; ++position) {
         ignoringFailure([&] {
             ObjectPtr control = GetObject(controls, seid::Controls::Item, {Variant(position)});
-            const QString macro = Get(control, seid::Button::MacroText).toText();
-            // The last characters as many as the command has, letter case
-            // counting: a shorter macro text never matches.
-            if (macro.endsWith(command, Qt::CaseSensitive)) {
+            if (Get(control, seid::Button::MacroText).toText() == ownMacro) {
                 button = std::move(control);
             }
         });
@@ -187,7 +187,7 @@ void AddMacroButton(const automation::ObjectPtr& app, const QString& command, co
         });
     }
 
-    ignoringFailure([&] { Put(button, seid::Button::MacroText, Variant(macroText(command))); });
+    ignoringFailure([&] { Put(button, seid::Button::MacroText, Variant(ownMacro)); });
     ignoringFailure([&] {
         std::vector<Variant> args{Variant(state().bitmapPath)};
         CallRef(button, seid::Button::LoadPicture, args);

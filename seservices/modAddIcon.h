@@ -53,9 +53,10 @@ bool CreateIconBitmap(int16_t index);
 
 /// Adds the program's button to the command bar "VOLX" of the current
 /// environment of `app` (adding the bar when it is missing), or reuses the
-/// first control whose macro text ends with `command` (letter case counts),
-/// and gives it the macro text AppPath + `command`, the bitmap path as its
-/// picture, `text1` and `text2` as its texts and both switches on. Every
+/// first control whose macro text is the program's own, the program folder
+/// and `command` (compared whole, letter case counting), and gives it that
+/// macro text, the bitmap path as its picture, `text1` and `text2` as its
+/// texts and both switches on. Every
 /// failing step is ignored and the next one runs, so with no application
 /// nothing is installed and nothing is reported. The hourglass pointer shows
 /// while it runs and the default pointer afterwards. `app` is not changed.

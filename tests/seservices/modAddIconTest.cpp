@@ -200,18 +200,28 @@ TEST_F(AddMacroButtonTest, CreatesTheBarWhenMissingAndAddsOneButton) {
     expectProgramButton(added[0]);
 }
 
-TEST_F(AddMacroButtonTest, ReusesTheFirstControlWhoseMacroEndsWithTheCommand) {
+TEST_F(AddMacroButtonTest, ReusesOnlyTheControlWithTheProgramsOwnMacroText) {
+    const auto before = controls(QStringLiteral("Part"), QStringLiteral("VOLX"));
+    ASSERT_EQ(before.size(), 4u);
+    // A button of the program installed before, behind buttons of other
+    // programs whose macro texts end the same way.
+    const auto own = automation::AsObject(
+        automation::Call(bar(QStringLiteral("Part"), QStringLiteral("VOLX"))->ControlList(),
+                         seid::Controls::Add, {Variant(secode::ControlButton)}));
+    automation::Put(own, seid::Button::MacroText,
+                    Variant(seams.folder() + QStringLiteral("/Stelvarn")));
     install();
 
     const auto volx = controls(QStringLiteral("Part"), QStringLiteral("VOLX"));
-    ASSERT_EQ(volx.size(), 4u);
-    // Letter case counts, so "...\stelvarn" is not the program's; the first
-    // that ends with "Stelvarn" is, though it names another program.
+    ASSERT_EQ(volx.size(), 5u);
     EXPECT_EQ(volx[0]->MacroText(), QStringLiteral("C:\\Tools\\Anderes"));
     EXPECT_EQ(volx[1]->MacroText(), QStringLiteral("C:\\Tools\\stelvarn"));
-    expectProgramButton(volx[2]);
+    EXPECT_EQ(volx[2]->MacroText(), QStringLiteral("C:\\Other\\MyStelvarn"));
     EXPECT_EQ(volx[3]->MacroText(), QStringLiteral("C:\\Tools\\Stelvarn"));
-    EXPECT_TRUE(volx[3]->FirstText().isEmpty());
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(volx[i]->FirstText().isEmpty()) << i;
+    }
+    expectProgramButton(volx[4]);
     // Other bars are not touched.
     EXPECT_EQ(controls(QStringLiteral("Part"), QStringLiteral("Main"))[0]->FirstText(), QString());
 }
@@ -273,7 +283,7 @@ TEST_F(AddMacroButtonTest, AFailingPictureOrTextLeavesTheOtherSteps) {
                     {.on = standin::FaultOn::Put});
     install();
 
-    const auto button = controls(QStringLiteral("Part"), QStringLiteral("VOLX"))[2];
+    const auto button = controls(QStringLiteral("Part"), QStringLiteral("VOLX")).back();
     EXPECT_EQ(button->MacroText(), seams.folder() + QStringLiteral("/Stelvarn"));
     EXPECT_TRUE(button->Picture().isEmpty());
     EXPECT_TRUE(button->FirstText().isEmpty());
