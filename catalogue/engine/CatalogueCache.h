@@ -32,7 +32,7 @@ namespace engine::CatalogueCache {
 /// Raised whenever the image format or anything that shapes the image
 /// changes (column storage, collation order, indexes): older images are then
 /// misses.
-inline constexpr uint32_t FormatVersion = 3;
+inline constexpr uint32_t FormatVersion = 4;
 
 /// What identifies one state of a catalogue file.
 struct Key {

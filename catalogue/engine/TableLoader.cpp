@@ -344,6 +344,94 @@ const char* MemoryTempFolder() {
     return folder;
 }
 
+namespace {
+
+/// The level columns of `table` in the order the choice queries bind them.
+/// The choice cascade takes a level's text column (T1 ... T5) when the
+/// type's record has a text there, else its number column (Z1 ... Z5); the
+/// types' default records show which. For each level the column that more
+/// types use comes first, so that a query binding the levels before its own
+/// seeks on all of them: a column between them that the type leaves empty
+/// would end the seek there. The columns that fewer types use, or none,
+/// follow. Without types or default records the text levels come first.
+QStringList levelColumns(sqlite3* db, const std::vector<TableInfo>& tables,
+                         const TableInfo& table, const QString& id, const QString& key) {
+    QString texts[5];
+    QString numbers[5];
+    for (int level = 1; level <= 5; ++level) {
+        texts[level - 1] = columnOf(table, QStringLiteral("T%1").arg(level));
+        numbers[level - 1] = columnOf(table, QStringLiteral("Z%1").arg(level));
+    }
+    int textVotes[5] = {};
+    int numberVotes[5] = {};
+    const TableInfo* types = nullptr;
+    for (const TableInfo& candidate : tables) {
+        if (candidate.name.toCaseFolded() == QStringLiteral("stelvarn_einstellungen")) {
+            types = &candidate;
+        }
+    }
+    const QString typeKey = types != nullptr ? columnOf(*types, QStringLiteral("SCHLÜSSEL"))
+                                             : QString();
+    const QString typeDefault = types != nullptr ? columnOf(*types, QStringLiteral("Default"))
+                                                 : QString();
+    // A type's levels beyond its level count are empty and cast no vote.
+    const QString typeLevels =
+        types != nullptr ? columnOf(*types, QStringLiteral("AWCount")) : QString();
+    if (!id.isEmpty() && !typeKey.isEmpty() && !typeDefault.isEmpty()) {
+        QStringList hasText;
+        for (const QString& text : texts) {
+            hasText << (text.isEmpty() ? QStringLiteral("0")
+                                       : QStringLiteral("r.") + QuoteIdentifier(text) +
+                                             QStringLiteral(" IS NOT NULL"));
+        }
+        hasText << (typeLevels.isEmpty() ? QStringLiteral("5")
+                                         : QStringLiteral("t.") + QuoteIdentifier(typeLevels));
+        const QByteArray sql =
+            (QStringLiteral("SELECT ") + hasText.join(QStringLiteral(", ")) +
+             QStringLiteral(" FROM ") + QuoteIdentifier(types->name) + QStringLiteral(" AS t JOIN ") +
+             QuoteIdentifier(table.name) + QStringLiteral(" AS r ON r.") + QuoteIdentifier(id) +
+             QStringLiteral(" = t.") + QuoteIdentifier(typeDefault) + QStringLiteral(" AND r.") +
+             QuoteIdentifier(key) + QStringLiteral(" = t.") + QuoteIdentifier(typeKey))
+                .toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const int count = sqlite3_column_type(stmt, 5) == SQLITE_NULL
+                                      ? 5
+                                      : std::clamp(sqlite3_column_int(stmt, 5), 0, 5);
+                for (int level = 0; level < count; ++level) {
+                    if (sqlite3_column_int(stmt, level) != 0) {
+                        ++textVotes[level];
+                    } else if (!numbers[level].isEmpty()) {
+                        ++numberVotes[level];
+                    }
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    QStringList bound;
+    QStringList rest;
+    for (int level = 0; level < 5; ++level) {
+        const bool numberFirst = numberVotes[level] > textVotes[level];
+        const QString& first = numberFirst ? numbers[level] : texts[level];
+        const QString& second = numberFirst ? texts[level] : numbers[level];
+        if (first.isEmpty()) {
+            if (!second.isEmpty()) {
+                bound << second;
+            }
+            continue;
+        }
+        bound << first;
+        if (!second.isEmpty()) {
+            rest << second;
+        }
+    }
+    return bound + rest;
+}
+
+} // namespace
+
 void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
     // Every catalogue query filters on the type key. The record query adds
     // the ID: one index on ID and key finds a record at once (the ID first,
@@ -351,9 +439,9 @@ void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
     // queries add the status and the values of the earlier levels and read a
     // level's column and the type's sort columns: an index holding key,
     // status, every level column and every sort column answers them from the
-    // index alone, without a look into the table. The text levels come
-    // before the number levels: a type's levels are mostly text first, and
-    // each bound level next to the ones before narrows the index range.
+    // index alone, without a look into the table. The level columns come in
+    // the order the types bind them (see levelColumns), so that each bound
+    // level next to the ones before narrows the index range.
     const QStringList sorts = sortColumns(db, tables);
     int n = 0;
     for (const TableInfo& table : tables) {
@@ -365,15 +453,7 @@ void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
         createIndex(db, table, ++n, id.isEmpty() ? QStringList{key} : QStringList{id, key});
 
         const QString status = columnOf(table, QStringLiteral("STATUS"));
-        QStringList levels;
-        for (const QChar kind : {QLatin1Char('T'), QLatin1Char('Z')}) {
-            for (int level = 1; level <= 5; ++level) {
-                const QString column = columnOf(table, kind + QString::number(level));
-                if (!column.isEmpty()) {
-                    levels << column;
-                }
-            }
-        }
+        const QStringList levels = levelColumns(db, tables, table, id, key);
         if (status.isEmpty() || levels.isEmpty()) {
             continue;
         }

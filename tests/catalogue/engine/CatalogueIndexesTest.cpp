@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace {
 
 struct PlanCase {
@@ -73,5 +75,52 @@ INSTANTIATE_TEST_SUITE_P(
                  "SELECT * FROM STELVARN WHERE ((ID = 101 ) AND ( SCHLÜSSEL = 'ROHR'))",
                  "(ID=? AND SCHLÜSSEL=?)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// A catalogue whose types choose a number on their second level and a text
+/// on their third (T1, Z2, T3), the other level columns empty.
+QString writeNumberSecondCatalogue(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("zahl-zweite.sqlite"));
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const char* sql = R"(
+        CREATE TABLE STELVARN_EINSTELLUNGEN (SCHLÜSSEL TEXT, AWCount SMALLINT, "Default" INTEGER,
+            SORT TEXT);
+        INSERT INTO STELVARN_EINSTELLUNGEN VALUES ('BAND', 3, 1, NULL), ('LEISTE', 3, 100, NULL);
+        CREATE TABLE STELVARN (ID INTEGER, SCHLÜSSEL TEXT, STATUS TEXT, T1 TEXT, T2 TEXT, T3 TEXT,
+            T4 TEXT, T5 TEXT, Z1 DOUBLE, Z2 DOUBLE, Z3 DOUBLE, Z4 DOUBLE, Z5 DOUBLE);
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
+        INSERT INTO STELVARN SELECT i, CASE WHEN i < 100 THEN 'BAND' ELSE 'LEISTE' END, 'L',
+            'Norm ' || (i % 3), NULL, 'Ausführung ' || (i % 7), NULL, NULL, NULL, i % 5, NULL,
+            NULL, NULL FROM n;)";
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return path;
+}
+
+TEST(CatalogueIndexOrder, EveryLevelSeeksOnAllItsBoundLevels) {
+    QTemporaryDir dir;
+    const auto db = engine::Database::Open(writeNumberSecondCatalogue(dir), std::nullopt);
+    // The third level binds the first (a text) and the second (a number):
+    // the index must hold Z2 right after T1, or the seek ends at T1.
+    const QStringList plan = db->QueryPlan(QStringLiteral(
+        "SELECT DISTINCT T3 FROM Stelvarn Where (Z2 = 2) AND ( (T1 = 'Norm 1') AND ( (SCHLÜSSEL "
+        "= 'BAND') AND (STATUS = 'L')))"));
+    const QString steps = plan.join(QStringLiteral(" | "));
+    EXPECT_TRUE(steps.contains(QStringLiteral("COVERING INDEX")) &&
+                steps.contains(QStringLiteral("T1=? AND Z2=?")))
+        << steps.toStdString();
+    // The order changes the speed only: the rows are those of the level.
+    const auto rows = db->Query(QStringLiteral(
+        "SELECT DISTINCT T3 FROM Stelvarn Where (Z2 = 2) AND ( (T1 = 'Norm 1') AND ( (SCHLÜSSEL "
+        "= 'BAND') AND (STATUS = 'L')))"));
+    QStringList values;
+    for (const auto& row : rows.rows) {
+        values << row.at(0).toText();
+    }
+    // i < 100 with i % 3 == 1 and i % 5 == 2: 7, 22, 37, 52, 67, 82 and 97.
+    EXPECT_EQ(values, (QStringList{QStringLiteral("Ausführung 0"), QStringLiteral("Ausführung 1"),
+                                   QStringLiteral("Ausführung 2"), QStringLiteral("Ausführung 3"), QStringLiteral("Ausführung 4"),
+                                   QStringLiteral("Ausführung 5"), QStringLiteral("Ausführung 6")}));
+}
 
 } // namespace
