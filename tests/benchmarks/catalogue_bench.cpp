@@ -1,21 +1,26 @@
-// Timing of the catalogue engine, run from the project root by
-// scripts/bench-catalogue, which also generates the SQLite catalogues of
-// 10,000, 100,000 and 1,000,000 rows (folder in STELVARN_BENCH_KATALOGE).
+// In-process timing of the catalogue engine and the level queries, run from
+// the project root by scripts/bench-catalogue, which also generates the
+// SQLite catalogues of 10,000, 100,000 and 1,000,000 rows (folder in
+// STELVARN_BENCH_KATALOGE) and times whole processes against the reference
+// tools itself (bench_pairs).
 //
-// On the large Jet catalogue (../shared/testdata/catalogue/katalog-gross.mdb):
-// - JetWarmOpen: open restored from the catalogue cache (hash of the whole
-//   file included), and JetColdOpen: the full open with an empty cache (the
-//   reader helper, the hand-over, storing the new image), both against
-//   MdbExport, mdb-export dumping the same tables through a pipe.
-// - StartCold / StartWarm: a whole process that starts, reads its settings
-//   file, opens the catalogue and reads a catalogue setting (the catalogue
-//   tool with --ini), with an empty and with a filled cache.
-// On the generated SQLite catalogues:
-// - SqliteColdOpen/N against SqliteShellCopy/N, the sqlite3 shell copying the
-//   same tables into :memory: and building the same indexes.
+// In-process (no process start; a cold open stops before the cache image is
+// written, which the destructor waits for), on the large Jet catalogue
+// (../shared/testdata/catalogue/katalog-gross.mdb) and the generated ones:
+// - JetColdOpen, JetWarmOpen: the full open with an empty cache (the reader
+//   helper and the hand-over included) and the open restored from the cache.
+// - SqliteColdOpen/N: the SQLite form copied and indexed; its growth per row.
 // - FullRefill/N: the five levels of a five-level type filled from its stored
 //   record, with the texts the choice cascade sends and the last level sorted
 //   on the client side (also on the Jet catalogue).
+//
+// The level queries at 1,000,000 rows (after the benchmarks): every level of
+// every type as the cascade builds it from the type's default record, one
+// query each, the engine (Database::Query) against the sqlite3 shell running
+// the same SQL on the copy in STELVARN_BENCH_SHELL_DB (the engine's indexes
+// and statistics, loaded into memory). Each side runs the query once, then K
+// times on the clock (the shell reads the clock itself, before and after);
+// engine and shell alternate, STELVARN_BENCH_PAIRS times (default 7).
 //
 // The cache lives in a temporary folder of the benchmark's own. After the
 // runs the figures are printed beside their goals.
@@ -35,7 +40,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,102 +131,6 @@ void BM_JetWarmOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_JetWarmOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
-void BM_MdbExport(benchmark::State& state) {
-    if (!have(state, JetCatalogue)) {
-        return;
-    }
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
-    if (tool.isEmpty()) {
-        state.SkipWithError("mdb-export fehlt (Paket mdbtools)");
-        return;
-    }
-    std::vector<char> buffer(1 << 16);
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        for (const QString& table : Tables) {
-            const QByteArray command =
-                QStringLiteral("'%1' '%2' '%3'").arg(tool, JetCatalogue, table).toLocal8Bit();
-            FILE* pipe = ::popen(command.constData(), "r");
-            if (pipe == nullptr) {
-                state.SkipWithError("mdb-export kann nicht gestartet werden");
-                return;
-            }
-            while (std::fread(buffer.data(), 1, buffer.size(), pipe) > 0) {
-            }
-            if (::pclose(pipe) != 0) {
-                state.SkipWithError("mdb-export ist gescheitert");
-                return;
-            }
-        }
-        const double s = seconds(timer);
-        state.SetIterationTime(s);
-        total += s;
-    }
-    record(state, "MdbExport", total);
-}
-BENCHMARK(BM_MdbExport)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-
-/// Runs `command` through the shell with `input` on its standard input;
-/// false when it fails.
-bool runWithInput(const QByteArray& command, const QByteArray& input) {
-    FILE* pipe = ::popen(command.constData(), "w");
-    if (pipe == nullptr) {
-        return false;
-    }
-    std::fwrite(input.constData(), 1, static_cast<size_t>(input.size()), pipe);
-    return ::pclose(pipe) == 0;
-}
-
-void BM_StartCold(benchmark::State& state, bool warm) {
-    if (!have(state, JetCatalogue)) {
-        return;
-    }
-    QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("VOZevada.ini"));
-    QFile file(ini);
-    if (!file.open(QIODevice::WriteOnly)) {
-        state.SkipWithError("Einstellungsdatei nicht schreibbar");
-        return;
-    }
-    file.write("[Global]\nMDB=" + QFileInfo(JetCatalogue).absoluteFilePath().toUtf8() +
-               "\nInfo=EINSTELLUNGEN\n");
-    file.close();
-    const QByteArray command =
-        QByteArray("'") + STELVARN_KATALOG_PROGRAM + "' query --ini '" + QFile::encodeName(ini) +
-        "' \"SELECT Wert_Text FROM EINSTELLUNGEN WHERE MAKRO = 'Stelvarn' AND BEZEICHNUNG = "
-        "'Abmass'\" >/dev/null";
-    if (warm) {
-        runWithInput(command, QByteArray());
-    }
-    double total = 0;
-    for (auto _ : state) {
-        if (!warm) {
-            engine::CatalogueCache::Clear();
-        }
-        QElapsedTimer timer;
-        timer.start();
-        const bool ok = runWithInput(command, QByteArray());
-        const double s = seconds(timer);
-        state.SetIterationTime(s);
-        total += s;
-        if (!ok) {
-            state.SkipWithError("stelvarn-katalog ist gescheitert");
-            return;
-        }
-    }
-    record(state, warm ? "StartWarm" : "StartCold", total);
-}
-BENCHMARK_CAPTURE(BM_StartCold, Cold, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_StartCold, Warm, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MinTime(2.0);
-
 void BM_SqliteColdOpen(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const QString file = generated(rows);
@@ -246,53 +157,6 @@ BENCHMARK(BM_SqliteColdOpen)
     ->UseManualTime()
     ->MinTime(2.0);
 
-void BM_SqliteShellCopy(benchmark::State& state) {
-    const int rows = static_cast<int>(state.range(0));
-    const QString file = generated(rows);
-    if (!have(state, file)) {
-        return;
-    }
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (shell.isEmpty()) {
-        state.SkipWithError("sqlite3 fehlt (Paket sqlite3)");
-        return;
-    }
-    // The same tables and the same indexes as the engine builds.
-    QByteArray script = "ATTACH '" + QFile::encodeName(file) + "' AS quelle;\nBEGIN;\n";
-    auto db = engine::Database::Open(file, std::nullopt);
-    for (const auto& table : db->tables()) {
-        const QByteArray name = engine::QuoteIdentifier(table.name).toUtf8();
-        script += "CREATE TABLE main." + name + " AS SELECT * FROM quelle." + name + ";\n";
-    }
-    for (const auto& row :
-         db->Query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index'")).rows) {
-        script += row.at(0).toText().toUtf8() + ";\n";
-    }
-    script += "COMMIT;\n";
-    const QByteArray command = "'" + QFile::encodeName(shell) + "' :memory:";
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const bool ok = runWithInput(command, script);
-        const double s = seconds(timer);
-        state.SetIterationTime(s);
-        total += s;
-        if (!ok) {
-            state.SkipWithError("sqlite3 ist gescheitert");
-            return;
-        }
-    }
-    record(state, "SqliteShellCopy/" + std::to_string(rows), total);
-}
-BENCHMARK(BM_SqliteShellCopy)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MinTime(2.0);
-
 /// The choice queries of the type's five levels, as the cascade builds them
 /// from the stored record (with "from stored" values), status "L".
 struct Refill {
@@ -300,10 +164,10 @@ struct Refill {
     QString sortOrder;
 };
 
-Refill buildRefill(const engine::Database& db) {
+Refill buildRefill(const engine::Database& db, const QString& typeKey = TypeKey) {
     Refill refill;
     const auto type = db.Query(
-        QStringLiteral("SELECT * FROM STELVARN_EINSTELLUNGEN WHERE SCHLÜSSEL = '%1'").arg(TypeKey));
+        QStringLiteral("SELECT * FROM STELVARN_EINSTELLUNGEN WHERE SCHLÜSSEL = '%1'").arg(typeKey));
     const auto& typeRow = type.rows.at(0);
     const int defaultField = static_cast<int>(type.names.indexOf(QStringLiteral("Default")));
     const int sortField = static_cast<int>(type.names.indexOf(QStringLiteral("SORT")));
@@ -313,7 +177,7 @@ Refill buildRefill(const engine::Database& db) {
     const auto record =
         db.Query(QStringLiteral("SELECT * FROM STELVARN WHERE ((ID = %1 ) AND ( SCHLÜSSEL = '%2'))")
                      .arg(typeRow[static_cast<size_t>(defaultField)].toLong())
-                     .arg(TypeKey));
+                     .arg(typeKey));
     const auto& row = record.rows.at(0);
     QStringList columns;
     QStringList stored;
@@ -334,7 +198,7 @@ Refill buildRefill(const engine::Database& db) {
             sql += QStringLiteral(", ") + refill.sortOrder;
         }
         sql += QStringLiteral(" FROM Stelvarn WHERE (SCHLÜSSEL = ") +
-               AdditionalDB::SqlString(TypeKey) + QStringLiteral(") AND (STATUS = 'L')");
+               AdditionalDB::SqlString(typeKey) + QStringLiteral(") AND (STATUS = 'L')");
         for (int earlier = 1; earlier < level; ++earlier) {
             sql = AdditionalDB::AddSqlCondition(
                 sql, AdditionalDB::LevelCondition(columns[earlier - 1], stored[earlier - 1]),
@@ -436,30 +300,17 @@ void printGoals() {
         std::printf("%-52s %-26s %-16s %s\n", what.c_str(), measured.c_str(), goal.c_str(),
                     verdict);
     };
-    std::printf("\n%-52s %-26s %-16s %s\n", "Kennzahl", "gemessen", "Ziel", "Urteil");
-    const double mdb = figure("MdbExport");
-    const double warm = figure("JetWarmOpen");
-    const double cold = figure("JetColdOpen");
-    line("warm open katalog-gross.mdb / mdb-export",
-         number(warm) + " ms = " + number(ratio(warm, mdb), 3) + " x", "<= 0.05 x",
-         ratio(warm, mdb), 0.05);
-    line("cold open katalog-gross.mdb / mdb-export",
-         number(cold) + " ms = " + number(ratio(cold, mdb), 3) + " x", "<= 0.5 x", ratio(cold, mdb),
-         0.5);
-    std::printf("%-52s %s ms\n", "  (mdb-export der Tabellen)", number(mdb).c_str());
+    std::printf("\n3. In-Prozess (kein Prozessstart, ohne Schreiben des Zwischenspeichers)\n");
+    std::printf("%-52s %-26s %-16s %s\n", "Kennzahl", "gemessen", "Ziel", "Urteil");
+    std::printf("%-52s %s ms\n", "cold open katalog-gross.mdb (in-process)",
+                number(figure("JetColdOpen")).c_str());
+    std::printf("%-52s %s ms\n", "warm open katalog-gross.mdb (in-process)",
+                number(figure("JetWarmOpen")).c_str());
     for (const int rows : Sizes) {
         const std::string n = std::to_string(rows);
         const double open = figure("SqliteColdOpen/" + n);
-        const double shell = figure("SqliteShellCopy/" + n);
-        line("cold open SQLite " + n + " rows / sqlite3 shell",
-             number(open) + " ms = " + number(ratio(open, shell), 3) + " x", "<= 1.2 x",
-             ratio(open, shell), 1.2);
-    }
-    for (const int rows : Sizes) {
-        const std::string n = std::to_string(rows);
-        const double open = figure("SqliteColdOpen/" + n);
-        std::printf("%-52s %s us/row\n", ("  cold open per row, " + n + " rows").c_str(),
-                    number(open < 0 ? -1 : open * 1000.0 / rows, 3).c_str());
+        std::printf("%-52s %s ms = %s us/row\n", ("cold open SQLite " + n + " rows").c_str(),
+                    number(open).c_str(), number(open < 0 ? -1 : open * 1000.0 / rows, 3).c_str());
     }
     const double perRowSmall = figure("SqliteColdOpen/10000") / 10000;
     const double perRowLarge = figure("SqliteColdOpen/1000000") / 1000000;
@@ -473,10 +324,130 @@ void printGoals() {
     }
     std::printf("%-52s %s ms\n", "  full refill katalog-gross.mdb",
                 number(figure("FullRefillJet"), 3).c_str());
-    std::printf("%-52s %s ms\n", "start to catalogue open, cold (katalog-gross.mdb)",
-                number(figure("StartCold")).c_str());
-    std::printf("%-52s %s ms\n", "start to catalogue open, warm (katalog-gross.mdb)",
-                number(figure("StartWarm")).c_str());
+}
+
+double secondsOf(const std::function<bool()>& run, bool& ok) {
+    QElapsedTimer timer;
+    timer.start();
+    ok = run() && ok;
+    return seconds(timer);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? -1 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+/// Every level of every type at 1,000,000 rows: the engine's query against
+/// the sqlite3 shell's, one query each, in alternating pairs.
+void compareLevelQueries() {
+    const QString file = generated(1000000);
+    const QByteArray shellDb = qgetenv("STELVARN_BENCH_SHELL_DB");
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    std::printf("\n2. Auswahlabfragen je Ebene, 1.000.000 Zeilen, eine Abfrage: Engine / "
+                "sqlite3 mit den Indizes der Engine\n");
+    if (!QFileInfo::exists(file) || shellDb.isEmpty() || !QFileInfo::exists(shellDb) ||
+        shell.isEmpty()) {
+        std::printf("  entfällt (Katalog, Kopie für sqlite3 oder sqlite3 fehlt)\n");
+        return;
+    }
+    bool parsed = false;
+    const int pairs = std::max(1, qEnvironmentVariableIntValue("STELVARN_BENCH_PAIRS", &parsed));
+    const int rounds = parsed ? pairs : 7;
+    constexpr int K = 2000;
+    const auto db = engine::Database::Open(file, std::nullopt);
+    QTemporaryDir scripts;
+    const QString scriptPath = scripts.filePath(QStringLiteral("abfragen.sql"));
+    // The shell reads the copy into memory, runs the query once, then K
+    // times between two readings of the clock (milliseconds as a number),
+    // the rows going to /dev/null.
+    const QByteArray clock = ".output stdout\nSELECT (julianday('now') - 2440587.5) * 86400000.0;\n";
+    const QByteArray command = "'" + QFile::encodeName(shell) + "' -batch < '" +
+                               QFile::encodeName(scriptPath) + "'";
+    const auto shellMicroseconds = [&](const QByteArray& statement, bool& ok) -> double {
+        QByteArray script = ".open --deserialize '" + shellDb + "'\n.output /dev/null\n" +
+                            statement + clock + ".output /dev/null\n";
+        for (int k = 0; k < K; ++k) {
+            script += statement;
+        }
+        script += clock;
+        QFile file(scriptPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size()) {
+            ok = false;
+            return -1;
+        }
+        file.close();
+        FILE* pipe = ::popen(command.constData(), "r");
+        if (pipe == nullptr) {
+            ok = false;
+            return -1;
+        }
+        double first = 0;
+        double second = 0;
+        const bool read = std::fscanf(pipe, "%lf %lf", &first, &second) == 2;
+        ok = ::pclose(pipe) == 0 && read && ok;
+        return (second - first) * 1000.0 / K;
+    };
+    std::printf("%-22s %10s %10s %7s %-13s %-10s %s\n", "Typ, Ebene", "Engine us", "sqlite3 us",
+                "E/S", "Spanne", "Ziel", "Urteil");
+    int missed = 0;
+    double worst = 0;
+    for (int type = 1; type <= 10; ++type) {
+        const QString key = QStringLiteral("TYP%1").arg(type, 2, 10, QLatin1Char('0'));
+        const Refill refill = buildRefill(*db, key);
+        for (int level = 1; level <= refill.queries.size(); ++level) {
+            const QString sql = refill.queries[level - 1];
+            const QByteArray statement = sql.toUtf8() + ";\n";
+            std::vector<double> engineUs;
+            std::vector<double> shellUs;
+            std::vector<double> ratios;
+            bool ok = true;
+            for (int round = 0; round < rounds; ++round) {
+                const auto engineSide = [&] {
+                    return secondsOf(
+                               [&] {
+                                   for (int k = 0; k < K; ++k) {
+                                       benchmark::DoNotOptimize(db->Query(sql));
+                                   }
+                                   return true;
+                               },
+                               ok) *
+                           1e6 / K;
+                };
+                const auto shellSide = [&] { return shellMicroseconds(statement, ok); };
+                double e = 0;
+                double sh = 0;
+                if (round % 2 == 0) {
+                    e = engineSide();
+                    sh = shellSide();
+                } else {
+                    sh = shellSide();
+                    e = engineSide();
+                }
+                engineUs.push_back(e);
+                shellUs.push_back(sh);
+                ratios.push_back(sh > 0 ? e / sh : -1);
+            }
+            if (!ok) {
+                std::printf("  sqlite3 ist gescheitert (%s)\n", sql.toUtf8().constData());
+                return;
+            }
+            const double r = median(ratios);
+            const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+            const bool met = r > 0 && r <= 1.0;
+            missed += met ? 0 : 1;
+            worst = std::max(worst, r);
+            const std::string spread = number(*low, 3) + "-" + number(*high, 3);
+            std::printf("%-22s %10s %10s %7s %-13s %-10s %s\n",
+                        (key.toStdString() + ", Ebene " + std::to_string(level)).c_str(),
+                        number(median(engineUs), 1).c_str(), number(median(shellUs), 1).c_str(),
+                        number(r, 3).c_str(), spread.c_str(), "<= 1.0 x",
+                        met ? "erreicht" : "VERFEHLT");
+        }
+    }
+    std::printf("  größtes Verhältnis %s x; %d Ebenen verfehlen das Ziel (%d Paare je Ebene)\n",
+                number(worst, 3).c_str(), missed, rounds);
 }
 
 } // namespace
@@ -491,6 +462,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    compareLevelQueries();
     printGoals();
     return 0;
 }
