@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <mdbtools.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,6 +195,67 @@ template <class T> T readLittleEndian(const unsigned char* p) {
     return value;
 }
 
+/// The whole catalogue file mapped once, read-only, shared by every thread:
+/// a data page is copied from it into a handle's page buffer instead of
+/// being read by libmdb (a size check, a seek and a read for every page).
+/// Empty (libmdb reads) when the file cannot be mapped or its pages are
+/// encoded (libmdb decodes them on reading).
+class FileMapping {
+public:
+    FileMapping(const QString& path, MdbHandle* mdb, int pageSize) : pageSize_(pageSize) {
+        if (mdb->f == nullptr || mdb->f->db_key != 0 || pageSize <= 0) {
+            return;
+        }
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size >= pageSize) {
+            void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) {
+                data_ = static_cast<const unsigned char*>(p);
+                size_ = static_cast<size_t>(size);
+                ::madvise(p, size_, MADV_WILLNEED);
+            }
+        }
+        ::close(fd);
+    }
+    ~FileMapping() {
+        if (data_ != nullptr) {
+            ::munmap(const_cast<unsigned char*>(data_), size_);
+        }
+    }
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    bool usable() const { return data_ != nullptr; }
+    /// Page `page` of the file, or null when the file has no such page.
+    const unsigned char* page(unsigned long page) const {
+        if (data_ == nullptr || page >= size_ / static_cast<size_t>(pageSize_)) {
+            return nullptr;
+        }
+        return data_ + page * static_cast<size_t>(pageSize_);
+    }
+    /// Puts page `page` into the handle's page buffer as mdb_read_pg does;
+    /// false when the file has no such page.
+    bool load(MdbHandle* mdb, unsigned long page) const {
+        const unsigned char* p = this->page(page);
+        if (p == nullptr) {
+            return false;
+        }
+        std::memcpy(mdb->pg_buf, p, static_cast<size_t>(pageSize_));
+        mdb->cur_pg = static_cast<guint32>(page);
+        mdb->cur_pos = 0;
+        return true;
+    }
+
+private:
+    int pageSize_;
+    const unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 /// One user table opened on a libmdb handle: its definition, its columns as
 /// the loader takes them, and how its rows are read.
 class OpenTable {
@@ -280,9 +343,12 @@ public:
 
     /// The rows of the data pages `pages` (as mdb_read_next_dpg finds them)
     /// of a table read directly.
-    void readPages(const long* pages, size_t count) {
+    void readPages(const long* pages, size_t count, const FileMapping& mapping) {
         for (size_t i = 0; i < count; ++i) {
-            if (mdb_read_pg(mdb_, static_cast<unsigned long>(pages[i])) <= 0) {
+            const auto page = static_cast<unsigned long>(pages[i]);
+            const bool read =
+                mapping.usable() ? mapping.load(mdb_, page) : mdb_read_pg(mdb_, page) > 0;
+            if (!read) {
                 damaged(path_, QStringLiteral("Tabelle '%1', Seite %2 nicht lesbar")
                                    .arg(table_.name())
                                    .arg(pages[i]));
@@ -502,6 +568,49 @@ MdbCatalogEntry* userTable(MdbHandle* mdb, unsigned i) {
     return entry;
 }
 
+/// The pages a usage map marks as used, ascending, that are data pages of
+/// the table whose definition is page `owner`, read from the mapping: a map
+/// of kind 0 holds a first page number and a bitmap, one of kind 1 the
+/// numbers of the pages holding the bitmaps (each after a 4-byte header,
+/// covering (page size - 4) * 8 pages). False for a map of another kind or
+/// a bitmap page outside the file.
+bool mappedUsage(const unsigned char* map, size_t size, const FileMapping& mapping, int pageSize,
+                 guint32 owner, std::vector<long>& pages) {
+    const auto take = [&](uint64_t page) {
+        const unsigned char* p = mapping.page(static_cast<unsigned long>(page));
+        if (p != nullptr && p[0] == MDB_PAGE_DATA && readLittleEndian<guint32>(p + 4) == owner) {
+            pages.push_back(static_cast<long>(page));
+        }
+    };
+    const auto scan = [&](const unsigned char* bitmap, size_t bits, uint64_t first) {
+        for (size_t i = 0; i < bits; ++i) {
+            if ((bitmap[i / 8] & (1U << (i % 8))) != 0) {
+                take(first + i);
+            }
+        }
+    };
+    if (size >= 5 && map[0] == 0) {
+        scan(map + 5, (size - 5) * 8, readLittleEndian<guint32>(map + 1));
+        return true;
+    }
+    if (size >= 1 && map[0] == 1 && pageSize > 4) {
+        const size_t bits = static_cast<size_t>(pageSize - 4) * 8;
+        for (size_t index = 0; index < (size - 1) / 4; ++index) {
+            const guint32 bitmapPage = readLittleEndian<guint32>(map + 1 + index * 4);
+            if (bitmapPage == 0) {
+                continue;
+            }
+            const unsigned char* bitmap = mapping.page(bitmapPage);
+            if (bitmap == nullptr) {
+                return false;
+            }
+            scan(bitmap + 4, bits, static_cast<uint64_t>(index) * bits);
+        }
+        return true;
+    }
+    return false;
+}
+
 /// A large table read directly is split into runs of its data pages, each
 /// decoded on a thread of its own, on a libmdb handle of its own (a handle
 /// is not safe to share), into an in-memory database of its own; the runs
@@ -510,15 +619,30 @@ MdbCatalogEntry* userTable(MdbHandle* mdb, unsigned i) {
 class PartedRead {
 public:
     PartedRead(const QString& path, const FileHeader& header, unsigned entryIndex,
-               const OpenTable& table)
-        : path_(path), header_(header), entryIndex_(entryIndex), table_(table) {}
+               const OpenTable& table, const FileMapping& mapping)
+        : path_(path), header_(header), entryIndex_(entryIndex), table_(table),
+          mapping_(mapping) {}
 
-    /// The table's data pages, in the order mdb_read_next_dpg finds them.
-    static std::vector<long> dataPages(const OpenTable& table) {
+    /// The table's data pages, in the order mdb_read_next_dpg finds them:
+    /// the pages its usage map names that are data pages of this table.
+    /// With the file mapped, the map and the pages' headers are read from
+    /// the mapping (libmdb would read a page of the map for every page it
+    /// finds, and then the page); a map of another kind makes libmdb walk
+    /// the pages itself.
+    static std::vector<long> dataPages(MdbHandle* mdb, const OpenTable& table,
+                                       const FileMapping& mapping) {
+        MdbTableDef* def = table.table();
         std::vector<long> pages;
-        mdb_rewind_table(table.table());
-        while (mdb_read_next_dpg(table.table()) != 0) {
-            pages.push_back(static_cast<long>(table.table()->cur_phys_pg));
+        if (mapping.usable() && def->usage_map != nullptr &&
+            mappedUsage(def->usage_map, def->map_sz, mapping,
+                        static_cast<int>(mdb->fmt->pg_size),
+                        static_cast<guint32>(def->entry->table_pg), pages)) {
+            return pages;
+        }
+        pages.clear();
+        mdb_rewind_table(def);
+        while (mdb_read_next_dpg(def) != 0) {
+            pages.push_back(static_cast<long>(def->cur_phys_pg));
         }
         return pages;
     }
@@ -611,7 +735,8 @@ private:
         try {
             TableLoader loader(part.db.get(), path_);
             loader.beginTable(table_.name(), table_.columns());
-            TableReader(part.mdb.get(), *part.table, path_, loader).readPages(pages, count);
+            TableReader(part.mdb.get(), *part.table, path_, loader)
+                .readPages(pages, count, mapping_);
             loader.finish();
         } catch (...) {
             part.failed = true;
@@ -622,6 +747,7 @@ private:
     const FileHeader& header_;
     unsigned entryIndex_;
     const OpenTable& table_;
+    const FileMapping& mapping_;
     std::vector<Part> parts_;
 };
 
@@ -648,6 +774,7 @@ int LoadJetFile(const QString& path, const FileHeader& header, TableLoader& load
         damaged(path, QStringLiteral("die Datei endet mitten in einer Seite"));
     }
     const MdbPointer mdb = openFile(path, header);
+    const FileMapping mapping(path, mdb.get(), header.pageSize);
     int parted = 0;
     for (unsigned i = 0; i < mdb->num_catalog && i < mdb->catalog->len; ++i) {
         MdbCatalogEntry* entry = userTable(mdb.get(), i);
@@ -660,9 +787,10 @@ int LoadJetFile(const QString& path, const FileHeader& header, TableLoader& load
         // The table's own row count is only a hint here: the page list
         // decides.
         if (table.direct() && parts != 1 && (parts > 1 || table.table()->num_rows >= 256 * 8)) {
-            const std::vector<long> pages = PartedRead::dataPages(table);
+            const std::vector<long> pages = PartedRead::dataPages(mdb.get(), table, mapping);
             const unsigned count = partsFor(pages.size(), parts);
-            done = count > 1 && PartedRead(path, header, i, table).run(pages, count, loader);
+            done = count > 1 &&
+                   PartedRead(path, header, i, table, mapping).run(pages, count, loader);
         }
         if (done) {
             ++parted;
