@@ -352,8 +352,9 @@ namespace {
 /// types' default records show which. For each level the column that more
 /// types use comes first, so that a query binding the levels before its own
 /// seeks on all of them: a column between them that the type leaves empty
-/// would end the seek there. The columns that fewer types use, or none,
-/// follow. Without types or default records the text levels come first.
+/// would end the seek there. The columns that fewer types use follow; those
+/// that no type uses are left out. Without types or default records every
+/// level column is taken, the text levels first.
 QStringList levelColumns(sqlite3* db, const std::vector<TableInfo>& tables,
                          const TableInfo& table, const QString& id, const QString& key) {
     QString texts[5];
@@ -410,20 +411,29 @@ QStringList levelColumns(sqlite3* db, const std::vector<TableInfo>& tables,
         }
         sqlite3_finalize(stmt);
     }
+    // Without a single vote every level column is kept; otherwise a column
+    // that no type uses is left out: a narrower index sorts and stores
+    // faster, and a query naming such a column still finds its rows.
+    bool voted = false;
+    for (int level = 0; level < 5; ++level) {
+        voted = voted || textVotes[level] > 0 || numberVotes[level] > 0;
+    }
     QStringList bound;
     QStringList rest;
     for (int level = 0; level < 5; ++level) {
         const bool numberFirst = numberVotes[level] > textVotes[level];
         const QString& first = numberFirst ? numbers[level] : texts[level];
         const QString& second = numberFirst ? texts[level] : numbers[level];
-        if (first.isEmpty()) {
-            if (!second.isEmpty()) {
+        const bool firstUsed = !voted || (numberFirst ? numberVotes : textVotes)[level] > 0;
+        const bool secondUsed = !voted || (numberFirst ? textVotes : numberVotes)[level] > 0;
+        if (first.isEmpty() || !firstUsed) {
+            if (!second.isEmpty() && secondUsed) {
                 bound << second;
             }
             continue;
         }
         bound << first;
-        if (!second.isEmpty()) {
+        if (!second.isEmpty() && secondUsed) {
             rest << second;
         }
     }
