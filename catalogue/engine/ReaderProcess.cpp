@@ -385,6 +385,10 @@ void readInto(const QString& path) {
     const quint64 length = static_cast<quint64>(size);
     WriteAll(STDOUT_FILENO, &kind, 1);
     WriteAll(STDOUT_FILENO, &length, sizeof length);
+    // Nothing is left to do, and the parent waits for the helper's end: the
+    // memory of the database goes back with the process at once, instead of
+    // being freed piece by piece first.
+    ::_exit(0);
 }
 
 } // namespace
