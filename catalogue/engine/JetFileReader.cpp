@@ -619,9 +619,9 @@ bool mappedUsage(const unsigned char* map, size_t size, const FileMapping& mappi
 class PartedRead {
 public:
     PartedRead(const QString& path, const FileHeader& header, unsigned entryIndex,
-               const OpenTable& table, const FileMapping& mapping)
+               const OpenTable& table, const FileMapping& mapping, int integerKey)
         : path_(path), header_(header), entryIndex_(entryIndex), table_(table),
-          mapping_(mapping) {}
+          mapping_(mapping), integerKey_(integerKey) {}
 
     /// The table's data pages, in the order mdb_read_next_dpg finds them:
     /// the pages its usage map names that are data pages of this table.
@@ -685,7 +685,7 @@ public:
             return false;
         }
         for (const Part& part : parts_) {
-            loader.appendRowsFrom(part.uri);
+            loader.appendRowsFrom(part.uri, part.range);
         }
         return true;
     }
@@ -699,6 +699,7 @@ private:
         std::unique_ptr<OpenTable> table;
         std::unique_ptr<sqlite3, SqliteCloser> db;
         QByteArray uri;
+        TableLoader::KeyRange range; // of the integer key, when there is one
         bool failed = false;
     };
 
@@ -734,9 +735,10 @@ private:
     void read(Part& part, const long* pages, size_t count) noexcept {
         try {
             TableLoader loader(part.db.get(), path_);
-            loader.beginTable(table_.name(), table_.columns());
+            loader.beginTable(table_.name(), table_.columns(), integerKey_);
             TableReader(part.mdb.get(), *part.table, path_, loader)
                 .readPages(pages, count, mapping_);
+            part.range = loader.keyRange();
             loader.finish();
         } catch (...) {
             part.failed = true;
@@ -748,8 +750,26 @@ private:
     unsigned entryIndex_;
     const OpenTable& table_;
     const FileMapping& mapping_;
+    int integerKey_;
     std::vector<Part> parts_;
 };
+
+/// The column that may be a table's integer key: a whole-number ID in a
+/// table with a SCHLÜSSEL, as the items table has it; -1 for other tables.
+int integerKeyOf(const OpenTable& table) {
+    int id = -1;
+    bool key = false;
+    const auto& columns = table.columns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const QString name = columns[c].name.toCaseFolded();
+        if (name == QStringLiteral("id") && columns[c].type == ColumnType::Long) {
+            id = static_cast<int>(c);
+        } else if (name == QStringLiteral("schlüssel")) {
+            key = true;
+        }
+    }
+    return key ? id : -1;
+}
 
 /// How many runs a directly read table of `pages` data pages is read in.
 unsigned partsFor(size_t pages, int requested) {
@@ -782,21 +802,33 @@ int LoadJetFile(const QString& path, const FileHeader& header, TableLoader& load
             continue;
         }
         const OpenTable table(entry, path);
-        loader.beginTable(table.name(), table.columns());
-        bool done = false;
-        // The table's own row count is only a hint here: the page list
-        // decides.
-        if (table.direct() && parts != 1 && (parts > 1 || table.table()->num_rows >= 256 * 8)) {
-            const std::vector<long> pages = PartedRead::dataPages(mdb.get(), table, mapping);
-            const unsigned count = partsFor(pages.size(), parts);
-            done = count > 1 &&
-                   PartedRead(path, header, i, table, mapping).run(pages, count, loader);
-        }
-        if (done) {
-            ++parted;
-        } else {
+        // Reads the table into the loader; true when on several threads.
+        const auto read = [&](int integerKey) {
+            loader.beginTable(table.name(), table.columns(), integerKey);
+            // The table's own row count is only a hint here: the page list
+            // decides.
+            if (table.direct() && parts != 1 &&
+                (parts > 1 || table.table()->num_rows >= 256 * 8)) {
+                const std::vector<long> pages = PartedRead::dataPages(mdb.get(), table, mapping);
+                const unsigned count = partsFor(pages.size(), parts);
+                if (count > 1 && PartedRead(path, header, i, table, mapping, integerKey)
+                                     .run(pages, count, loader)) {
+                    return true;
+                }
+            }
             TableReader(mdb.get(), table, path, loader).readAll();
+            return false;
+        };
+        // The ID as the table's integer key keeps every value and the rows'
+        // order only when the IDs come ascending, as they mostly do; else
+        // the table is read again as it is.
+        const int integerKey = integerKeyOf(table);
+        bool threaded = read(integerKey);
+        if (integerKey >= 0 && !loader.keyHeld()) {
+            loader.dropTable();
+            threaded = read(-1);
         }
+        parted += threaded ? 1 : 0;
         loader.endTable();
     }
     return parted;

@@ -34,6 +34,10 @@ struct FileHeader;
 /// order as on one thread. `parts` sets how many runs: 0 chooses by the
 /// table's size and the machine's cores, 1 reads every table on one thread,
 /// more splits every such table into that many runs (at most one a page).
+/// A table with a SCHLÜSSEL and a whole-number ID whose IDs come ascending
+/// gets the ID as its integer primary key (it is kept in that order, and a
+/// record is found by its ID without an index); otherwise it is read again
+/// without.
 /// Returns how many tables were read on several threads.
 int LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loader, int parts = 0);
 

@@ -67,7 +67,8 @@ QString TableLoader::storedSpelling(const QString& name) {
     return name;
 }
 
-void TableLoader::create(const QString& tableName, const std::vector<ColumnInfo>& tableColumns) {
+void TableLoader::create(const QString& tableName, const std::vector<ColumnInfo>& tableColumns,
+                         int integerKey) {
     if (open_) {
         endTable();
     }
@@ -78,11 +79,14 @@ void TableLoader::create(const QString& tableName, const std::vector<ColumnInfo>
     }
     for (const TableInfo& table : tables_) {
         if (table.name.toCaseFolded() == name.toCaseFolded()) {
-            tables_.push_back(TableInfo{name, columns, 0});
+            tables_.push_back(TableInfo{name, columns, 0, integerKey});
             fail(QStringLiteral("eine Tabelle dieses Namens gibt es schon"));
         }
     }
-    tables_.push_back(TableInfo{name, columns, 0});
+    tables_.push_back(TableInfo{name, columns, 0, integerKey});
+    keyColumn_ = integerKey;
+    keySet_ = false;
+    key_ = KeyRange();
     if (name.trimmed().isEmpty()) {
         fail(QStringLiteral("die Tabelle hat keinen Namen"));
     }
@@ -109,6 +113,9 @@ void TableLoader::create(const QString& tableName, const std::vector<ColumnInfo>
         if (*declared != '\0') {
             create += QLatin1Char(' ') + QLatin1String(declared);
         }
+        if (static_cast<int>(i) == integerKey) {
+            create += QStringLiteral(" PRIMARY KEY");
+        }
         // A column without a type may hold text too (only an SQLite file
         // has such columns); its text compares as Jet's does.
         if (columns[i].type == ColumnType::Text || columns[i].type == ColumnType::Memo ||
@@ -123,7 +130,20 @@ void TableLoader::create(const QString& tableName, const std::vector<ColumnInfo>
 
 void TableLoader::beginTable(const QString& tableName,
                              const std::vector<ColumnInfo>& tableColumns) {
-    create(tableName, tableColumns);
+    beginTable(tableName, tableColumns, -1);
+}
+
+void TableLoader::beginTable(const QString& tableName, const std::vector<ColumnInfo>& tableColumns,
+                             int integerKey) {
+    // Only a whole-number column can be the rowid, and its declared type
+    // must be INTEGER for that.
+    if (integerKey >= 0 &&
+        (integerKey >= static_cast<int>(tableColumns.size()) ||
+         QLatin1String(DeclaredName(tableColumns[static_cast<size_t>(integerKey)].type)) !=
+             QLatin1String("INTEGER"))) {
+        integerKey = -1;
+    }
+    create(tableName, tableColumns, integerKey);
     QString insert = QStringLiteral("INSERT INTO ") + QuoteIdentifier(tables_.back().name) +
                      QStringLiteral(" VALUES (");
     for (size_t i = 0; i < tableColumns.size(); ++i) {
@@ -142,6 +162,41 @@ int TableLoader::copyTable(const QString& name, const std::vector<ColumnInfo>& c
     const int rc = sqlite3_exec(db_, insert.toUtf8().constData(), nullptr, nullptr, nullptr);
     tables_.back().rowCount = rc == SQLITE_OK ? sqlite3_changes64(db_) : 0;
     return rc;
+}
+
+void TableLoader::appendRowsFrom(const QByteArray& uri, const KeyRange& range) {
+    if (keyColumn_ >= 0) {
+        if (!range.held || (range.any && key_.any && range.first <= key_.last)) {
+            key_.held = false;
+        }
+        if (!key_.held) {
+            return;
+        }
+        if (range.any) {
+            if (!key_.any) {
+                key_.first = range.first;
+            }
+            key_.any = true;
+            key_.last = range.last;
+        }
+    }
+    appendRowsFrom(uri);
+}
+
+void TableLoader::dropTable() {
+    if (tables_.empty()) {
+        return;
+    }
+    if (insert_ != nullptr) {
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+    }
+    open_ = false;
+    const QString sql = QStringLiteral("DROP TABLE ") + QuoteIdentifier(tables_.back().name);
+    check(sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr), "DROP TABLE");
+    tables_.pop_back();
+    keyColumn_ = -1;
+    key_ = KeyRange();
 }
 
 void TableLoader::appendRowsFrom(const QByteArray& uri) {
@@ -175,6 +230,10 @@ void TableLoader::setNull(int column) {
 }
 
 void TableLoader::setInteger(int column, int64_t value) {
+    if (column == keyColumn_) {
+        keySet_ = true;
+        keyValue_ = value;
+    }
     sqlite3_bind_int64(insert_, column + 1, value);
 }
 
@@ -195,9 +254,26 @@ void TableLoader::setBlob(int column, const void* data, int bytes) {
 }
 
 void TableLoader::endRow() {
+    ++tables_.back().rowCount;
+    if (keyColumn_ >= 0) {
+        // A missing, repeated or smaller key would change a value or the
+        // rows' order: from here on the table is only counted.
+        if (!keySet_ || (key_.any && keyValue_ <= key_.last)) {
+            key_.held = false;
+        }
+        keySet_ = false;
+        if (!key_.held) {
+            sqlite3_reset(insert_);
+            return;
+        }
+        if (!key_.any) {
+            key_.first = keyValue_;
+        }
+        key_.any = true;
+        key_.last = keyValue_;
+    }
     check(sqlite3_step(insert_), "INSERT");
     sqlite3_reset(insert_);
-    ++tables_.back().rowCount;
 }
 
 void TableLoader::endTable() {
@@ -460,7 +536,13 @@ void CreateCatalogueIndexes(sqlite3* db, const std::vector<TableInfo>& tables) {
             continue;
         }
         const QString id = columnOf(table, QStringLiteral("ID"));
-        createIndex(db, table, ++n, id.isEmpty() ? QStringList{key} : QStringList{id, key});
+        // An ID that is the table's integer key finds its record without an
+        // index.
+        const bool idIsKey = !id.isEmpty() && table.integerKey >= 0 &&
+                             table.columns[static_cast<size_t>(table.integerKey)].name == id;
+        if (!idIsKey) {
+            createIndex(db, table, ++n, id.isEmpty() ? QStringList{key} : QStringList{id, key});
+        }
 
         const QString status = columnOf(table, QStringLiteral("STATUS"));
         const QStringList levels = levelColumns(db, tables, table, id, key);

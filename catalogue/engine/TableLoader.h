@@ -37,6 +37,9 @@ struct TableInfo {
     QString name;
     std::vector<ColumnInfo> columns;
     int64_t rowCount = 0;
+    /// The column that is the table's integer primary key (its rowid), or
+    /// -1; set by a load only (see TableLoader::beginTable).
+    int integerKey = -1;
 };
 
 class TableLoader {
@@ -54,6 +57,30 @@ public:
     /// letters beyond ASCII that was loaded before in another spelling is
     /// stored in that first spelling.
     void beginTable(const QString& name, const std::vector<ColumnInfo>& columns);
+
+    /// As beginTable, with column `integerKey` (a whole-number column) as
+    /// the table's integer primary key: the table is then kept in the order
+    /// of that column, and a row is found by it without an index of its own.
+    /// That keeps every value and the rows' order only while the rows come
+    /// with whole numbers there, each greater than the one before; keyHeld
+    /// tells afterwards, and once it is false the rows are no longer stored
+    /// (the caller drops the table and loads it again without the key).
+    void beginTable(const QString& name, const std::vector<ColumnInfo>& columns, int integerKey);
+
+    /// The first and last value of the integer key of the table begun last,
+    /// and whether it held so far (see beginTable).
+    struct KeyRange {
+        bool held = true;
+        bool any = false;
+        int64_t first = 0;
+        int64_t last = 0;
+    };
+    KeyRange keyRange() const { return key_; }
+    bool keyHeld() const { return key_.held; }
+
+    /// Removes the table begun last, rows and all, so that it can be begun
+    /// again.
+    void dropTable();
 
     // Values of the current row by column position from 0; every column must
     // be set for every row.
@@ -79,6 +106,9 @@ public:
     /// copied as stored, without being decoded again; they keep their order
     /// after the rows already there.
     void appendRowsFrom(const QByteArray& uri);
+    /// The same for a table with an integer key, whose rows in `uri` had the
+    /// key values `range`: they are appended only while the key holds.
+    void appendRowsFrom(const QByteArray& uri, const KeyRange& range);
 
     /// Inserts the current row and starts the next.
     void endRow();
@@ -88,7 +118,7 @@ public:
     std::vector<TableInfo> finish();
 
 private:
-    void create(const QString& name, const std::vector<ColumnInfo>& columns);
+    void create(const QString& name, const std::vector<ColumnInfo>& columns, int integerKey = -1);
     [[noreturn]] void fail(const QString& what) const;
     void check(int rc, const char* what) const;
     QString storedSpelling(const QString& name);
@@ -100,6 +130,10 @@ private:
     QHash<QString, QString> spellings_; // case-folded name -> first spelling
     bool open_ = false;
     bool finished_ = false;
+    int keyColumn_ = -1;   // the current table's integer key, or -1
+    bool keySet_ = false;  // the current row has a whole number there
+    int64_t keyValue_ = 0; // ... and this one
+    KeyRange key_;
 };
 
 /// An SQL identifier in double quotes.

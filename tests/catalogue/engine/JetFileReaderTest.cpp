@@ -327,6 +327,64 @@ TEST_P(PartedJetRead, SameRowsInTheSameOrderAsOneThread) {
     }
 }
 
+namespace {
+
+/// The IDs of the items table in the order a query without ORDER BY walks
+/// it, and the table's integer key after loading `path` in `parts` runs.
+std::pair<std::vector<int64_t>, int> idsInStoredOrder(const QString& path, int parts) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const engine::FileHeader header = engine::ReadFileHeader(file.read(4096));
+    sqlite3* raw = nullptr;
+    sqlite3_open(":memory:", &raw);
+    const std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    EXPECT_EQ(engine::JetText::Install(raw), SQLITE_OK);
+    engine::TableLoader loader(raw, path);
+    engine::LoadJetFile(path, header, loader, parts);
+    int integerKey = -2;
+    for (const engine::TableInfo& table : loader.finish()) {
+        if (table.name == QStringLiteral("STELVARN")) {
+            integerKey = table.integerKey;
+        }
+    }
+    std::vector<int64_t> ids;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT ID FROM STELVARN", -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        ids.push_back(sqlite3_column_int64(rows, 0));
+    }
+    sqlite3_finalize(rows);
+    return {ids, integerKey};
+}
+
+} // namespace
+
+// The items table gets its ID as integer key only where the IDs come in
+// ascending order; otherwise it is stored as the file has it. Either way the
+// IDs and their order are the file's.
+TEST(JetFileReader, IdBecomesTheIntegerKeyOnlyWhereTheOrderStays) {
+    REQUIRE_TESTDATA(small, "catalogue/katalog.mdb");
+    for (const int parts : {1, 2}) {
+        const auto [ids, integerKey] = idsInStoredOrder(small, parts);
+        EXPECT_EQ(integerKey, -1) << "parts " << parts;
+        ASSERT_GE(ids.size(), 7U);
+        // The file holds 110 before 105.
+        EXPECT_EQ(std::vector<int64_t>(ids.begin(), ids.begin() + 7),
+                  (std::vector<int64_t>{101, 102, 103, 104, 110, 105, 106}))
+            << "parts " << parts;
+    }
+    if (Sanitized) {
+        return;
+    }
+    REQUIRE_TESTDATA(large, "catalogue/katalog-gross.mdb");
+    const auto [ids, integerKey] = idsInStoredOrder(large, 0);
+    EXPECT_EQ(integerKey, 0);
+    ASSERT_EQ(ids.size(), 100100U);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_EQ(ids[i], static_cast<int64_t>(i + 1));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, PartedJetRead,
                          ::testing::Values(PartedCase{"catalogue/katalog.mdb", {2, 3, 7}},
                                            PartedCase{"jet/nwind.mdb", {2, 5}},
