@@ -64,7 +64,7 @@ const std::vector<FixedColumn>& FixedColumns(Table table) {
     static const std::vector<FixedColumn> items{{Items::Id, Number},
                                                 {Items::Key, Text},
                                                 {Items::Status, Text},
-                                                {Items::Density, Number},
+                                                {Items::Density, Number, Units::Density},
                                                 {Items::Remark, Text}};
     static const std::vector<FixedColumn> properties = [] {
         std::vector<FixedColumn> columns{{Properties::ForProgram, YesNo},
@@ -77,8 +77,12 @@ const std::vector<FixedColumn>& FixedColumns(Table table) {
         return columns;
     }();
     static const std::vector<FixedColumn> bends{
-        {Bends::Id, Number},     {Bends::Designation, Text},     {Bends::Thickness, Number},
-        {Bends::Radius, Number}, {Bends::NeutralFactor, Number}, {Bends::Default, YesNo}};
+        {Bends::Id, Number},
+        {Bends::Designation, Text},
+        {Bends::Thickness, Number, Units::Millimetres},
+        {Bends::Radius, Number, Units::Millimetres},
+        {Bends::NeutralFactor, Number},
+        {Bends::Default, YesNo}};
     static const std::vector<FixedColumn> settings{
         {Settings::Program, Text},        {Settings::Name, Text},
         {Settings::TextValue, Text},      {Settings::YesNoValue, YesNo},
@@ -96,6 +100,42 @@ const std::vector<FixedColumn>& FixedColumns(Table table) {
         break;
     }
     return settings;
+}
+
+const std::vector<NumberedColumn>& NumberedColumns(Table table) {
+    using enum ValueKind;
+    static const std::vector<NumberedColumn> types{
+        {QStringLiteral("Dim"), Text, Units::None, Types::DimCount},
+        {QStringLiteral("AW"), Text, Units::None, Types::LevelCount}};
+    static const std::vector<NumberedColumn> items{
+        {QStringLiteral("T"), Text, Units::AsShown, Types::LevelCount},
+        {QStringLiteral("Z"), Number, Units::AsShown, Types::LevelCount},
+        {QStringLiteral("DIM"), Number, Units::Dimension, Types::DimCount}};
+    static const std::vector<NumberedColumn> none;
+    switch (table) {
+    case Table::Types:
+        return types;
+    case Table::Items:
+        return items;
+    default:
+        return none;
+    }
+}
+
+QString DocumentName(Table table) {
+    switch (table) {
+    case Table::Types:
+        return Types::Table;
+    case Table::Items:
+        return Items::Table;
+    case Table::Properties:
+        return Properties::Table;
+    case Table::Bends:
+        return Bends::Table;
+    case Table::Settings:
+        break;
+    }
+    return QStringLiteral("settings table (`Info`)");
 }
 
 } // namespace CatalogueLayout

@@ -99,9 +99,31 @@ QString ValueColumn(int kind);
 /// How the program reads a column's values.
 enum class ValueKind { Text, Number, YesNo };
 
+/// The units of the values, as the layout document states them.
+namespace Units {
+inline const QString None;
+/// DIM n: lengths in metres and angles in radians, as the CAD system holds
+/// them; the program writes them into the part unchanged.
+inline const QString Dimension = QStringLiteral("m (angle: rad)");
+inline const QString Density = QStringLiteral("kg/m³");
+inline const QString Millimetres = QStringLiteral("mm");
+/// T n / Z n: the choice values as the user reads them (sizes in mm).
+inline const QString AsShown = QStringLiteral("as shown (mm)");
+} // namespace Units
+
 struct FixedColumn {
     QString name;
     ValueKind kind;
+    QString unit = Units::None;
+};
+
+/// A numbered column family: `prefix` followed by 1, 2, ... up to the count
+/// that `countColumn` of the type table holds (DimCount or AWCount).
+struct NumberedColumn {
+    QString prefix;
+    ValueKind kind;
+    QString unit;
+    QString countColumn;
 };
 
 /// The tables whose columns do not depend on a stock type.
@@ -112,5 +134,14 @@ enum class Table { Types, Items, Properties, Bends, Settings };
 /// and the property columns of STELVARN depend on the catalogue's contents
 /// and are not listed.
 const std::vector<FixedColumn>& FixedColumns(Table table);
+
+/// The numbered column families of `table` (Dim and AW of the type table,
+/// T, Z and DIM of the record table; none elsewhere).
+const std::vector<NumberedColumn>& NumberedColumns(Table table);
+
+/// The table's name as the layout document writes it: the fixed name, or
+/// "settings table (`Info`)" for the settings table, whose name the
+/// settings file gives.
+QString DocumentName(Table table);
 
 } // namespace CatalogueLayout

@@ -63,6 +63,17 @@ TEST(KatalogCheck, FindsOnlyTheBrokenTypesOfTheTestCatalogue) {
     }
 }
 
+TEST(KatalogCheck, TheDemoCataloguePassesItsOwnCheck) {
+    const QString demo = QDir::current().filePath(QStringLiteral("demo/katalog.mdb"));
+    ASSERT_TRUE(QFileInfo::exists(demo));
+    const ToolRun r = run({QStringLiteral("check"), demo, QStringLiteral("--info"),
+                           QStringLiteral("EINSTELLUNGEN")});
+    EXPECT_EQ(r.status, katalog::ExitOk);
+    // No finding and no hint about millimetres.
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: Keine Befunde.\n"));
+}
+
 struct BrokenCase {
     const char* name;
     const char* change; // SQL run on a copy of the SQLite catalogue
