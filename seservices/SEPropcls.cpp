@@ -3,6 +3,7 @@
 
 #include "app/Additional.h"
 #include "app/Errors.h"
+#include "app/Profiler.h"
 #include "app/Seams.h"
 #include "app/SharedState.h"
 #include "seservices/automation/DispIds.h"
@@ -20,6 +21,28 @@ const QString kCustom = QStringLiteral("Custom");
 
 ObjectPtr propertySet(const ObjectPtr& sets, const QString& name) {
     return GetObject(sets, seid::PropertySets::Item, {name});
+}
+
+/// What a failure says about itself: its description, or its code.
+QString reasonOf(const std::exception& failure) {
+    if (const auto* error = dynamic_cast<const AppError*>(&failure)) {
+        if (!error->Description().isEmpty()) {
+            return error->Description();
+        }
+        return QStringLiteral("Fehler 0x") +
+               QString::number(static_cast<quint32>(error->Number()), 16)
+                   .toUpper()
+                   .rightJustified(8, QLatin1Char('0'));
+    }
+    return QString::fromLocal8Bit(failure.what());
+}
+
+/// A property the write goes past: the pass does not stop for it, so the run
+/// log is where the catalogue's keeper finds it.
+void logNotWritten(const QString& setName, const QString& name, const QString& reason) {
+    Profiler::LogAppend(
+        QStringLiteral("Eigenschaft %1/%2 nicht geschrieben: %3").arg(setName, name, reason));
+    Profiler::LogFlush(QString());
 }
 
 /// Releases the document references on every way out of an operation,
@@ -98,28 +121,36 @@ bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
     takeDocProperty(ActDoc, PropSetName, PropName);
 
     if (!objProp_) {
+        bool added = false;
         try {
             const Variant value = ConvertPropValue(PropValue, pType);
             Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Add, {PropName, value});
-        } catch (const std::exception&) {
+            added = true;
+        } catch (const std::exception& e) {
             // A set that does not exist or refuses the property: still true.
+            logNotWritten(PropSetName, PropName, reasonOf(e));
         }
         try {
             Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Save);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            if (added) {
+                logNotWritten(PropSetName, PropName, reasonOf(e));
+            }
         }
         return true;
     }
 
     int32_t code = 0;
+    QString reason;
     try {
         automation::Put(objProp_, seid::Property::Value, ConvertPropValue(PropValue, pType));
         Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Save);
         return true;
     } catch (const AppError& e) {
         code = e.Number();
-    } catch (const std::exception&) {
-        code = 0;
+        reason = reasonOf(e);
+    } catch (const std::exception& e) {
+        reason = reasonOf(e);
     }
 
     // Recovery. Solid Edge answers E_FAIL when it will not change a property
@@ -132,6 +163,8 @@ bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
         const Variant value = ConvertPropValue(PropValue, pType);
         Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Add, {PropName, value});
         result = true;
+    } else {
+        logNotWritten(PropSetName, PropName, reason);
     }
     Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Save);
     return result;

@@ -5,7 +5,8 @@
 // A caller creates one object for one piece of work and releases it
 // afterwards; releasing it releases every reference it still holds. All calls
 // are made on the user-interface thread. No operation shows a message or
-// touches LastMessage, except TerminateFProp when saving fails.
+// touches LastMessage, except TerminateFProp when saving fails; WriteProp
+// notes in the run log what it could not write.
 #pragma once
 
 #include "app/Variant.h"
@@ -36,7 +37,10 @@ public:
     /// Edge refused with E_FAIL the property is deleted and added again with
     /// the new value (true); any other failure commits the set unchanged and
     /// gives false. A failure while deleting, re-adding or committing in that
-    /// recovery is thrown to the caller.
+    /// recovery is thrown to the caller. A property left unwritten without a
+    /// failure thrown (a set that is missing or refuses it, a commit that
+    /// fails, a value not assigned) writes "Eigenschaft <set>/<name> nicht
+    /// geschrieben: <reason>" into the run log.
     bool WriteProp(const automation::ObjectPtr& ActDoc, const QString& PropSetName,
                    const QString& PropName, const Variant& PropValue, int32_t pType);
 

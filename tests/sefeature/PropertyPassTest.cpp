@@ -62,6 +62,12 @@ TEST_F(PropertyPass, SetMissingInTheDocumentDoesNotStopThePass) {
     EXPECT_TRUE(FEB->SetNewProp());
     EXPECT_EQ(custom("Norm"), Variant("DIN EN 10058"));
     EXPECT_EQ(custom("Werkstoff"), Variant("alt"));
+    // The keeper of the catalogue finds the property that was not written.
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("Eigenschaft Fehlt/Werkstoff nicht geschrieben: ")))
+        << lines[0].toStdString();
 }
 
 TEST_F(PropertyPass, FailureOnTheSecondNamesItAndKeepsTheFirst) {

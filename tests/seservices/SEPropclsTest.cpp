@@ -4,6 +4,7 @@
 #include "seservices/SEPropcls.h"
 
 #include "app/Errors.h"
+#include "app/SharedState.h"
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/Faults.h"
 #include "tests/seservices/ServicesFixture.h"
@@ -42,6 +43,8 @@ const char* const kDocument = R"({
 class SEPropclsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // What WriteProp notes goes into the run log of the temporary folder.
+        modMain::AppPath = seams.folder() + QStringLiteral("/");
         doc = servicestest::MakeDocument(kDocument);
         ASSERT_TRUE(doc);
     }
@@ -153,6 +156,50 @@ TEST_F(SEPropclsTest, WritePropOfMissingPropertyIsTrueEvenWhenNothingIsAdded) {
     Faults::Arm(doc, seid::Document::Properties);
     EXPECT_TRUE(props.WriteProp(doc, "Custom", "Neu", Variant("x"), 0));
     EXPECT_FALSE(FindProperty(doc, "Custom", "Neu"));
+    EXPECT_TRUE(seams.messages.empty());
+}
+
+TEST_F(SEPropclsTest, APropertyLeftUnwrittenIsNamedInTheRunLog) {
+    const auto log = [this] {
+        return QString::fromUtf8(seams.readFile(QStringLiteral("Stelvarn.txt")))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    // Written: nothing in the log.
+    EXPECT_TRUE(props.WriteProp(doc, "Custom", "Werkstoff", Variant("S355"), 0));
+    EXPECT_TRUE(props.WriteProp(doc, "Custom", "Neu", Variant("x"), 0));
+    EXPECT_TRUE(log().isEmpty()) << log().join(QLatin1Char('|')).toStdString();
+
+    // A set the document lacks, and one that refuses new properties: the
+    // pass goes on, the log names them.
+    EXPECT_TRUE(props.WriteProp(doc, "Eigene", "Kostenstelle", Variant("4711"), 0));
+    EXPECT_TRUE(props.WriteProp(doc, "SummaryInformation", "Neu", Variant("x"), 0));
+    // A value the property does not take.
+    const auto property = FindProperty(doc, "Custom", "Gewicht");
+    Faults::Arm(property, seid::Property::Value,
+                Fault{.code = automation::E_INVALIDARG,
+                      .on = FaultOn::Put,
+                      .description = QStringLiteral("Wert abgelehnt")});
+    EXPECT_FALSE(props.WriteProp(doc, "Custom", "Gewicht", Variant(3.5), 1));
+    // An added property whose set does not commit.
+    Faults::Arm(FindSet(doc, "Custom"), seid::PropertySet::Save,
+                Fault{.code = automation::E_ACCESSDENIED});
+    EXPECT_TRUE(props.WriteProp(doc, "Custom", "Zeugnis", Variant(true), 2));
+
+    const QStringList lines = log();
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("Eigenschaft Eigene/Kostenstelle nicht geschrieben: ")))
+        << lines[0].toStdString();
+    EXPECT_GT(lines[0].size(),
+              QStringLiteral("Eigenschaft Eigene/Kostenstelle nicht geschrieben: ").size());
+    EXPECT_TRUE(lines[1].startsWith(
+        QStringLiteral("Eigenschaft SummaryInformation/Neu nicht geschrieben: ")))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2],
+              QStringLiteral("Eigenschaft Custom/Gewicht nicht geschrieben: Wert abgelehnt"));
+    EXPECT_TRUE(
+        lines[3].startsWith(QStringLiteral("Eigenschaft Custom/Zeugnis nicht geschrieben: ")))
+        << lines[3].toStdString();
     EXPECT_TRUE(seams.messages.empty());
 }
 
