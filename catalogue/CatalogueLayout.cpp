@@ -76,13 +76,12 @@ const std::vector<FixedColumn>& FixedColumns(Table table) {
         }
         return columns;
     }();
-    static const std::vector<FixedColumn> bends{
-        {Bends::Id, Number},
-        {Bends::Designation, Text},
-        {Bends::Thickness, Number, Units::Millimetres},
-        {Bends::Radius, Number, Units::Millimetres},
-        {Bends::NeutralFactor, Number},
-        {Bends::Default, YesNo}};
+    static const std::vector<FixedColumn> bends{{Bends::Id, Number},
+                                                {Bends::Designation, Text},
+                                                {Bends::Thickness, Number, Units::Millimetres},
+                                                {Bends::Radius, Number, Units::Millimetres},
+                                                {Bends::NeutralFactor, Number},
+                                                {Bends::Default, YesNo}};
     static const std::vector<FixedColumn> settings{
         {Settings::Program, Text},        {Settings::Name, Text},
         {Settings::TextValue, Text},      {Settings::YesNoValue, YesNo},

@@ -213,10 +213,10 @@ Translation ToSqlite(const QString& sql, const NameLookup& lookup) {
                 while (after < n && sql[after].isSpace()) {
                     ++after;
                 }
-                bool ok = digits > j && (digits >= n || !isIdentPart(sql[digits])) &&
-                          (digits >= n || sql[digits] != QLatin1Char('.')) &&
-                          sql.mid(after, 7).compare(QLatin1String("PERCENT"), Qt::CaseInsensitive) !=
-                              0;
+                bool ok =
+                    digits > j && (digits >= n || !isIdentPart(sql[digits])) &&
+                    (digits >= n || sql[digits] != QLatin1Char('.')) &&
+                    sql.mid(after, 7).compare(QLatin1String("PERCENT"), Qt::CaseInsensitive) != 0;
                 const qint64 count = ok ? sql.mid(j, digits - j).toLongLong(&ok) : 0;
                 if (ok) {
                     limits.push_back(PendingLimit{depth, count});

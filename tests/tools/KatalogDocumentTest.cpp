@@ -70,8 +70,8 @@ QString code(const QString& name) {
 QString row(Table table, const QString& column, ValueKind kind, const QString& unit,
             const QString& upTo) {
     const QString name = DocumentName(table);
-    return QStringList{name.contains(QLatin1Char(' ')) ? name : code(name), column,
-                       kindWord(kind), unit.isEmpty() ? QStringLiteral("—") : unit,
+    return QStringList{name.contains(QLatin1Char(' ')) ? name : code(name), column, kindWord(kind),
+                       unit.isEmpty() ? QStringLiteral("—") : unit,
                        upTo.isEmpty() ? QString() : code(upTo)}
         .join(QStringLiteral(" | "));
 }
@@ -84,13 +84,13 @@ TEST(KatalogDocument, TheTableOfColumnsIsTheLayoutTheProgramReads) {
             expected << row(table, code(column.name), column.kind, column.unit, QString());
         }
         for (const NumberedColumn& family : NumberedColumns(table)) {
-            expected << row(table, code(family.prefix) + QLatin1Char('n'), family.kind,
-                            family.unit, family.countColumn);
+            expected << row(table, code(family.prefix) + QLatin1Char('n'), family.kind, family.unit,
+                            family.countColumn);
         }
     }
     QStringList documented;
     for (const QString& line : section(readDocument(), QStringLiteral("## Columns"))) {
-        if (!line.startsWith(QLatin1String("| ")) || line.startsWith(QLatin1String("| Table")) ) {
+        if (!line.startsWith(QLatin1String("| ")) || line.startsWith(QLatin1String("| Table"))) {
             continue;
         }
         QStringList cells = line.split(QLatin1Char('|'));

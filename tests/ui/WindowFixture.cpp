@@ -115,12 +115,19 @@ void WindowTest::TearDown() {
 }
 
 void WindowTest::Prepare(const char* active, const QByteArray& extra) {
-    seams.writeFile(QStringLiteral("VOZevada.ini"),
-                    "[Global]\r\nMDB=" + seams.file(QStringLiteral("katalog.sqlite")).toUtf8() +
-                        "\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n" + extra);
+    const QString catalogue =
+        catalogueFile.isEmpty() ? seams.file(QStringLiteral("katalog.sqlite")) : catalogueFile;
+    seams.writeFile(QStringLiteral("VOZevada.ini"), "[Global]\r\nMDB=" + catalogue.toUtf8() +
+                                                        "\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n" +
+                                                        extra);
     session.reset();
     if (active) {
-        session = std::make_unique<standin::SessionScope>(sessionJson(active));
+        QByteArray json = sessionJsonOverride;
+        if (!json.isEmpty()) {
+            json.replace("%ACTIVE%", active);
+        }
+        session =
+            std::make_unique<standin::SessionScope>(json.isEmpty() ? sessionJson(active) : json);
     }
     modApp::StartupSteps steps;
     steps.InitToolbarButtons = modApp::InitToolbarButtons;

@@ -61,6 +61,11 @@ protected:
     QJsonObject savedSession() const;
 
     testsupport::SeamRecorder seams;
+    /// The catalogue file VOZevada.ini names; empty: the test catalogue.
+    QString catalogueFile;
+    /// The session started instead of the fixture's own; empty: the
+    /// fixture's (the document named by `active` is made active either way).
+    QByteArray sessionJsonOverride;
     std::unique_ptr<testsupport::LocaleScope> locale;
     std::unique_ptr<standin::SessionScope> session;
     std::unique_ptr<ui::frmImage> images_;

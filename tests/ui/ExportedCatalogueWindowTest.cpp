@@ -1,0 +1,202 @@
+// The demo catalogue and its export to SQLite give the same window: for a
+// part of every stock type, every level's entries along every path through
+// the cascade (with and without "Alle einblenden", and the bend list of the
+// sheet), and what "do" writes into the part.
+#include "app/SharedState.h"
+#include "app/modApp.h"
+#include "tests/ui/WindowFixture.h"
+#include "tools/katalog/KatalogTool.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace windowtest {
+namespace {
+
+/// A linked part of `type` carrying record `id`, with a variable per
+/// dimension and the length "Länge".
+QString part(const char* name, const char* type, int id, const QStringList& dims) {
+    QStringList variables;
+    for (const QString& dim : dims) {
+        variables << QStringLiteral(R"({"name": "%1", "value": 0.01})").arg(dim);
+    }
+    variables << QStringLiteral(
+        R"({"name": "Länge", "dimension": true, "marker": "", "kind": 1, "value": 1.2})");
+    return QStringLiteral(R"({"name": "%1", "type": "part",
+     "models": [{"name": "Modell", "volume": 0.0002, "features": [
+       {"name": "Profil", "attributeSets": [{"name": "Stelvarn", "attributes": [
+          {"name": "Typ", "type": 8, "value": "%2"},
+          {"name": "IsFixed", "type": 11, "value": true},
+          {"name": "Default", "type": 3, "value": %3}]}],
+        "profiles": [{"name": "Profil1", "elements": [{"name": "Kreis"}]}]}]}],
+     "variables": [%4]})")
+        .arg(QLatin1String(name), QString::fromUtf8(type), QString::number(id),
+             variables.join(QStringLiteral(", ")));
+}
+
+QByteArray demoSession() {
+    const QStringList documents = {
+        part("Rohr.par", "ROHR", 102, {QStringLiteral("Durchmesser"), QStringLiteral("Wanddicke")}),
+        part("Flach.par", "FLACH", 205, {QStringLiteral("Breite"), QStringLiteral("Dicke")}),
+        part("Rund.par", "RUND", 306, {QStringLiteral("Durchmesser")}),
+        part("Traeger.par", "TRÄGER", 502,
+             {QStringLiteral("Höhe"), QStringLiteral("Breite"), QStringLiteral("Steg"),
+              QStringLiteral("Flansch")}),
+        part("Sonder.par", "SONDER", 602, {QStringLiteral("Breite")}),
+        part("Winkel.par", "WINKEL", 701, {QStringLiteral("Schenkel"), QStringLiteral("Dicke")}),
+        QStringLiteral(R"({"name": "Blech.psm", "type": "sheetmetal",
+         "models": [{"name": "Modell", "volume": 0.00005, "features": [{"name": "Lasche"}]}],
+         "variables": [
+           {"name": "MaterialThickness_", "formula": "Blechdicke"},
+           {"name": "BendRadius_", "formula": "Radius"},
+           {"name": "NeutralFactor_", "formula": "Faktor"},
+           {"name": "Blechdicke", "value": 0.002},
+           {"name": "Radius", "value": 0.002},
+           {"name": "Faktor", "value": 0.42}],
+         "propertyTables": [{"name": "Blechwerte", "properties": [
+           {"name": "ID", "type": 2, "value": "403"},
+           {"name": "BlechID", "type": 2, "value": "5"}]}]})")};
+    return QStringLiteral(R"({"activeDocument": "%ACTIVE%", "documents": [%1]})")
+        .arg(documents.join(QStringLiteral(",\n")))
+        .toUtf8();
+}
+
+const char* const Parts[] = {"Rohr.par",   "Flach.par",  "Rund.par", "Traeger.par",
+                             "Sonder.par", "Winkel.par", "Blech.psm"};
+
+class ExportedCatalogueWindowTest : public WindowTest {
+protected:
+    void choose(int index, const QString& text) {
+        ui::ChoiceComboBox& box = *form().cmbAW[index];
+        const int target = box.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ASSERT_GE(target, 0) << text.toStdString();
+        box.setFocus();
+        while (box.currentIndex() != target) {
+            QTest::keyClick(&box, box.currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        }
+    }
+
+    /// A fresh start of the program on the part `name`, as a new process
+    /// would make it.
+    bool startOn(const char* name) {
+        form_.reset();
+        images_.reset();
+        session.reset();
+        ResetSharedState();
+        const bool started = Start(name);
+        if (!started) {
+            QString messages;
+            for (const auto& m : seams.messages) {
+                messages += m.text + QLatin1Char('\n');
+            }
+            ADD_FAILURE() << "no window for " << name << ": "
+                          << (form_ ? status().toStdString() : std::string()) << " "
+                          << messages.toStdString();
+        }
+        return started;
+    }
+
+    /// The visible drop-down levels.
+    int dropDowns() const {
+        int n = 0;
+        for (const auto* box : form().cmbAW) {
+            n += box->isVisible() ? 1 : 0;
+        }
+        return n;
+    }
+
+    /// Every path through the drop-down levels from `level` on, choosing
+    /// each entry in turn, with the entries of every level and of the list.
+    void walk(int level, const QString& path, QStringList& transcript) {
+        if (level == dropDowns()) {
+            transcript << path + QStringLiteral(" -> ") + entries(*form().List1).join(u'|');
+            if (form().cmbBiegewerte->isVisible()) {
+                form().List1->SetListIndex(0);
+                transcript << path + QStringLiteral(" bends ") +
+                                  entries(*form().cmbBiegewerte).join(u'|');
+            }
+            return;
+        }
+        const QStringList offered = entries(*form().cmbAW[level]);
+        transcript << path + QStringLiteral(" [%1] ").arg(level) + offered.join(u'|');
+        for (const QString& entry : offered) {
+            choose(level, entry);
+            walk(level + 1, path + QLatin1Char('/') + entry, transcript);
+        }
+    }
+
+    /// The window of every part, walked with and without "Alle einblenden".
+    QStringList windowOf(const QString& catalogue) {
+        catalogueFile = catalogue;
+        sessionJsonOverride = demoSession();
+        QStringList transcript;
+        for (const char* name : Parts) {
+            if (!startOn(name)) {
+                continue;
+            }
+            transcript << QString::fromUtf8(name) + QStringLiteral(": ") + status();
+            for (const bool all : {false, true}) {
+                if (form().chkShowAll->Value() != all) {
+                    QTest::mouseClick(form().chkShowAll, Qt::LeftButton, {},
+                                      QPoint(5, form().chkShowAll->height() / 2));
+                }
+                walk(0, QString::fromUtf8(name) + (all ? QStringLiteral(" alle") : QString()),
+                     transcript);
+            }
+        }
+        return transcript;
+    }
+
+    /// What "do" writes into each part, its stored record chosen.
+    QStringList writtenBy(const QString& catalogue) {
+        catalogueFile = catalogue;
+        sessionJsonOverride = demoSession();
+        QStringList parts;
+        for (const char* name : Parts) {
+            if (!startOn(name)) {
+                continue;
+            }
+            EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(1); }))
+                << name << ": " << status().toStdString();
+            for (const QJsonValue& document :
+                 savedSession()[QStringLiteral("documents")].toArray()) {
+                if (document[QStringLiteral("name")].toString() == QLatin1String(name)) {
+                    parts << QString::fromUtf8(
+                        QJsonDocument(document.toObject()).toJson(QJsonDocument::Compact));
+                }
+            }
+        }
+        return parts;
+    }
+};
+
+TEST_F(ExportedCatalogueWindowTest, TheExportShowsAndWritesWhatTheJetFileDoes) {
+    const QString jet = QDir::current().filePath(QStringLiteral("demo/katalog.mdb"));
+    ASSERT_TRUE(QFileInfo::exists(jet));
+    const QString exported = seams.file(QStringLiteral("demo.sqlite"));
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    ASSERT_EQ(katalog::RunKatalog({QStringLiteral("export"), jet, exported}, outStream, errStream),
+              katalog::ExitOk)
+        << err.toStdString();
+
+    const QStringList fromJet = windowOf(jet);
+    const QStringList fromExport = windowOf(exported);
+    // The walk reached the records: the tube's list and a sheet's bends.
+    EXPECT_TRUE(fromJet.join(u'\n').contains(QStringLiteral("48,3 x 2,9")))
+        << fromJet.join(u'\n').toStdString();
+    EXPECT_TRUE(fromJet.join(u'\n').contains(QStringLiteral(" bends ")));
+    EXPECT_EQ(fromExport, fromJet);
+
+    const QStringList writtenJet = writtenBy(jet);
+    const QStringList writtenExport = writtenBy(exported);
+    EXPECT_EQ(writtenJet.size(), std::size(Parts));
+    EXPECT_EQ(writtenExport, writtenJet);
+}
+
+} // namespace
+} // namespace windowtest
