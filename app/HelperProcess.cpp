@@ -174,8 +174,14 @@ QString ProgramPath(const QString& name, const QString& buildPath) {
     if (beside.isFile() && beside.isExecutable()) {
         return beside.absoluteFilePath();
     }
+    // Only for a program that runs inside the build folder (the tests and
+    // tools in its subfolders): an installed copy never reaches into a build
+    // folder, where it could start a helper of another version.
     const QFileInfo built(buildPath);
-    if (!buildPath.isEmpty() && built.isFile() && built.isExecutable()) {
+    const QString buildFolder = built.absolutePath() + QLatin1Char('/');
+    if (!buildPath.isEmpty() &&
+        (folderOfRunningProgram() + QLatin1Char('/')).startsWith(buildFolder) && built.isFile() &&
+        built.isExecutable()) {
         return built.absoluteFilePath();
     }
     return QString();

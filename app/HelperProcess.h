@@ -47,8 +47,8 @@ struct Outcome {
 };
 
 /// The program `name` beside the running program, else at `buildPath` (the
-/// build tree, for tests and tools in other build folders); empty when
-/// neither is an executable file.
+/// build tree, for tests and tools in its subfolders; only for a program that
+/// runs inside that build tree); empty when neither is an executable file.
 QString ProgramPath(const QString& name, const QString& buildPath);
 
 /// Runs `program` with `arguments` (after the limit arguments EnterHelper

@@ -74,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
     const ChmArchive chm(path);
+    if (chm.state() == ChmArchive::State::NoReader) {
+        fuzzsupport::Broken("das Lesehilfsprogramm startet", chm.ReaderError());
+    }
     if (chm.state() == ChmArchive::State::Missing) {
         fuzzsupport::Broken("eine vorhandene Datei ist offen oder beschädigt", path);
     }

@@ -142,6 +142,11 @@ ChmArchive::ChmArchive(const QString& path) {
     limits.answerBytes = kAnswerLimit;
     const HelperProcess::Outcome outcome = HelperProcess::Run(
         HelperProcess::ProgramPath(ReaderProgramName(), built), {path}, limits);
+    if (outcome.end == HelperProcess::Outcome::End::NotStarted) {
+        state_ = State::NoReader;
+        readerError_ = QStringLiteral("%1: %2").arg(ReaderProgramName(), outcome.error);
+        return;
+    }
     if (!outcome.exitedCleanly() || !TakeAnswer(outcome.answer)) {
         return;
     }

@@ -34,6 +34,7 @@ public:
         Open,
         Missing, ///< no file at the path
         Damaged, ///< a file that cannot be read as a help file
+        NoReader, ///< the help reader is missing or does not start (ReaderError())
     };
 
     /// Reads `path` through the helper. Check IsOpen() or state().
@@ -41,6 +42,8 @@ public:
 
     bool IsOpen() const { return state_ == State::Open; }
     State state() const { return state_; }
+    /// Why the help reader did not start, for NoReader.
+    const QString& ReaderError() const { return readerError_; }
     /// The help reader's file name.
     static QString ReaderProgramName();
 
@@ -76,6 +79,7 @@ private:
     void readSystem();
 
     State state_ = State::Missing;
+    QString readerError_;
     QStringList files_;                ///< every path, in the archive's order
     QHash<QString, QByteArray> data_;  ///< by path in lower case
     QString title_;

@@ -136,6 +136,10 @@ QString HelpWindow::OpenHelp(const QString& chmPath) {
     if (archive->state() == ChmArchive::State::Damaged) {
         return QStringLiteral("Hilfedatei %1 ist beschädigt").arg(QDir::toNativeSeparators(chmPath));
     }
+    if (archive->state() == ChmArchive::State::NoReader) {
+        return QStringLiteral("Hilfedatei %1 kann nicht gelesen werden (%2)")
+            .arg(QDir::toNativeSeparators(chmPath), archive->ReaderError());
+    }
     if (!archive->IsOpen()) {
         return QString();
     }

@@ -37,7 +37,9 @@ public:
     /// window for the same file is open already it is brought to the front
     /// and shows the default topic again. A missing file opens nothing and
     /// returns empty; a file that cannot be read as a help file opens nothing
-    /// and returns "Hilfedatei <Pfad> ist beschädigt" for the status bar.
+    /// and returns "Hilfedatei <Pfad> ist beschädigt" for the status bar; a
+    /// help reader that is missing or does not start, "Hilfedatei <Pfad>
+    /// kann nicht gelesen werden (<Grund>)".
     static QString OpenHelp(const QString& chmPath);
     /// Closes every help window that OpenHelp opened.
     static void CloseAllHelp();
