@@ -76,6 +76,11 @@ int main(int argc, char* argv[]) {
     ToolkitTexts::InstallGerman();
     modApp::SetStartupSteps(startupSteps());
     cadbus::BusLookup::Install();
-    modMain::Main();
+    {
+        // Attach and first identification: a slow host holds the window back
+        // for seconds at most, not for minutes.
+        const cadbus::BusLookup::StartupBounds startup;
+        modMain::Main();
+    }
     return application.exec();
 }

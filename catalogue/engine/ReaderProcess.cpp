@@ -1,6 +1,7 @@
 #include "catalogue/engine/ReaderProcess.h"
 
 #include "app/Errors.h"
+#include "app/HelperProcess.h"
 #include "catalogue/engine/DescriptorIo.h"
 #include "catalogue/engine/EngineErrors.h"
 #include "catalogue/engine/JetFileReader.h"
@@ -155,6 +156,13 @@ bool readAnswer(int fd, QByteArray& answer, const QDeadlineTimer& deadline) {
     }
 }
 
+/// The signals a reader ends with when the file makes it fail (libmdb
+/// crashing on damaged data), as opposed to being ended from outside.
+bool isCrashSignal(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL ||
+           signal == SIGABRT || signal == SIGSYS || signal == SIGTRAP;
+}
+
 QString folderOfRunningProgram() {
     if (QCoreApplication::instance() != nullptr) {
         return QCoreApplication::applicationDirPath();
@@ -298,6 +306,14 @@ DatabaseImage RunJetReader(const QString& path) {
                 return mapped;
             }
         }
+    }
+    if (answered && WIFSIGNALED(status) && !isCrashSignal(WTERMSIG(status))) {
+        // Ended from outside (kill, the system running out of memory): says
+        // nothing about the file.
+        throw EngineError(QStringLiteral("Die Datenbank '%1' kann nicht gelesen werden: das "
+                                         "Hilfsprogramm %2 wurde durch das Signal %3 beendet.")
+                              .arg(path, QString::fromLatin1(ReaderProgramName),
+                                   HelperProcess::SignalName(WTERMSIG(status))));
     }
     throw DamagedError(path, QStringLiteral("das Lesen der Tabellen brach ab"));
 }

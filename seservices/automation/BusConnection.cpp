@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -105,7 +108,70 @@ QDBusMessage daemonCall(QDBusConnection& bus, const QString& method, const QVari
     return bus.call(message, QDBus::Block, timeoutMs);
 }
 
+CallBudget* currentBudget = nullptr;
+
+/// The wait a call may take: the call timeout, or what is left of the budget.
+int allowedWait(int timeoutMs) {
+    return currentBudget ? std::min(timeoutMs, currentBudget->Remaining()) : timeoutMs;
+}
+
+/// A call that waits at most allowedWait, its wait charged to the budget.
+/// `budgetCut` tells whether the budget, not the call timeout, set the wait.
+QDBusMessage budgetedCall(QDBusConnection& bus, const QDBusMessage& message, int timeoutMs,
+                          bool& budgetCut) {
+    const int wait = allowedWait(timeoutMs);
+    budgetCut = wait < timeoutMs;
+    QElapsedTimer clock;
+    clock.start();
+    QDBusMessage reply = bus.call(message, QDBus::Block, wait);
+    if (currentBudget) {
+        currentBudget->Charge(clock.elapsed());
+    }
+    return reply;
+}
+
 } // namespace
+
+CallBudget::CallBudget(int budgetMs, SpentHandler onSpent)
+    : budgetMs_(budgetMs), onSpent_(std::move(onSpent)) {
+    currentBudget = this;
+}
+
+CallBudget::~CallBudget() {
+    if (currentBudget == this) {
+        currentBudget = nullptr;
+    }
+}
+
+CallBudget* CallBudget::Current() {
+    return currentBudget;
+}
+
+int CallBudget::Remaining() const {
+    return spent_ ? 0 : static_cast<int>(std::max<qint64>(budgetMs_ - usedMs_, 0));
+}
+
+void CallBudget::Charge(qint64 ms) {
+    usedMs_ += ms;
+}
+
+automation::AutomationError CallBudget::SpentError(const QString& what) {
+    const QString seconds =
+        QString::number(budgetMs_ / 1000.0, 'g', 3).replace(QLatin1Char('.'), QLatin1Char(','));
+    const automation::AutomationError error(
+        RPC_E_TIMEOUT,
+        QStringLiteral("%1: Die CAD-Anwendung antwortet zu langsam (Anmeldung und erste Erkennung "
+                       "brauchten mehr als %2 s)")
+            .arg(what, seconds),
+        kSource);
+    if (!spent_) {
+        spent_ = true;
+        if (onSpent_) {
+            onSpent_(error);
+        }
+    }
+    return error;
+}
 
 BusConnection::BusConnection(QDBusConnection bus, QString peer, int timeoutMs)
     : bus_(std::move(bus)), peer_(std::move(peer)), timeoutMs_(timeoutMs) {}
@@ -137,8 +203,15 @@ std::shared_ptr<BusConnection> BusConnection::Open(int timeoutMs) {
     QDBusMessage ask = QDBusMessage::createMethodCall(peer, kAutomationPath, kAutomation,
                                                       QStringLiteral("InterfaceVersion"));
     ask.setAutoStartService(false);
-    const QDBusMessage answer = bus.call(ask, QDBus::Block, timeoutMs);
+    if (currentBudget && currentBudget->Remaining() == 0) {
+        throw currentBudget->SpentError(QStringLiteral("InterfaceVersion"));
+    }
+    bool budgetCut = false;
+    const QDBusMessage answer = budgetedCall(bus, ask, timeoutMs, budgetCut);
     if (answer.type() == QDBusMessage::ErrorMessage) {
+        if (isTimeout(answer.errorName()) && budgetCut) {
+            throw currentBudget->SpentError(QStringLiteral("InterfaceVersion"));
+        }
         if (isTimeout(answer.errorName())) {
             throw AutomationError(
                 RPC_E_TIMEOUT,
@@ -194,6 +267,14 @@ void BusConnection::failUnusable(const QString& what) const {
     throw AutomationError(failure_, QStringLiteral("%1: %2").arg(what, failureText_), kSource);
 }
 
+void BusConnection::failBudgetSpent(CallBudget& budget, const QString& what) {
+    const AutomationError error = budget.SpentError(what);
+    // As after a call timeout: later calls fail at once.
+    failure_ = RPC_E_TIMEOUT;
+    failureText_ = error.Description().mid(what.size() + 2);
+    throw error;
+}
+
 QDBusMessage BusConnection::call(const QString& interface, const QString& method,
                                  const QVariantList& args, const QString& what) {
     if (!Usable()) {
@@ -203,9 +284,16 @@ QDBusMessage BusConnection::call(const QString& interface, const QString& method
         QDBusMessage::createMethodCall(peer_, kAutomationPath, interface, method);
     message.setAutoStartService(false);
     message.setArguments(args);
-    QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs_);
+    if (currentBudget && currentBudget->Remaining() == 0) {
+        failBudgetSpent(*currentBudget, what);
+    }
+    bool budgetCut = false;
+    QDBusMessage reply = budgetedCall(bus_, message, timeoutMs_, budgetCut);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return reply;
+    }
+    if (isTimeout(reply.errorName()) && budgetCut) {
+        failBudgetSpent(*currentBudget, what);
     }
     if (isTimeout(reply.errorName())) {
         // A host that let one call run out will not answer the next in time

@@ -29,6 +29,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QDBusServiceWatcher;
@@ -37,6 +38,43 @@ namespace cadbus {
 
 /// How long a call waits for the host's answer.
 constexpr int DefaultTimeoutMs = 3000;
+/// How long the waits of attach and first identification may take together.
+constexpr int StartupBudgetMs = 10000;
+
+/// While one lives, the waits of every call of every connection (the version
+/// check included) count against one budget: the start-up attaches and
+/// identifies the part with a hundred calls, and a host that answers each
+/// just under the call timeout must not keep the window away for minutes.
+/// A call waits at most what is left. When the budget is spent, the call
+/// fails with RPC_E_TIMEOUT ("Die CAD-Anwendung antwortet zu langsam ..."),
+/// its connection becomes unusable as after a call timeout, and `onSpent`
+/// runs once with that error. Only time spent waiting for the host counts.
+/// One at a time, user-interface thread only.
+class CallBudget {
+public:
+    using SpentHandler = std::function<void(const automation::AutomationError& error)>;
+    explicit CallBudget(int budgetMs, SpentHandler onSpent = {});
+    ~CallBudget();
+    CallBudget(const CallBudget&) = delete;
+    CallBudget& operator=(const CallBudget&) = delete;
+
+    /// The budget in force, or null.
+    static CallBudget* Current();
+    /// Milliseconds left (0 once spent).
+    int Remaining() const;
+    bool Spent() const { return spent_; }
+
+    /// For the connections: counts a wait; the error of a spent budget,
+    /// reported to `onSpent` the first time.
+    void Charge(qint64 ms);
+    automation::AutomationError SpentError(const QString& what);
+
+private:
+    int budgetMs_;
+    qint64 usedMs_ = 0;
+    bool spent_ = false;
+    SpentHandler onSpent_;
+};
 
 class BusConnection : public QObject, public std::enable_shared_from_this<BusConnection> {
     Q_OBJECT
@@ -107,6 +145,7 @@ private:
     void raise(const QDBusMessage& message);
     static void raiseHeld();
     [[noreturn]] void failUnusable(const QString& what) const;
+    [[noreturn]] void failBudgetSpent(CallBudget& budget, const QString& what);
 
     QDBusConnection bus_;
     QString peer_;

@@ -15,20 +15,27 @@ namespace {
 int timeout = DefaultTimeoutMs;
 std::weak_ptr<BusConnection> current;
 
+/// Tells the user why the program on the host's name is not used.
+void showRefused(const automation::AutomationError& e) {
+    Seams::ShowMessageBox(
+        QStringLiteral("Die CAD-Anwendung auf dem Sitzungsbus kann nicht verwendet werden.\n%1")
+            .arg(e.Description()),
+        MsgIcon::Exclamation, AppTitle);
+}
+
 /// Runs one step of the attach. A failure is written to standard error; to
 /// the user it looks as if no CAD application ran, so a program on the name
-/// that was refused, or that does not answer, is named in a message of its
-/// own.
+/// that was refused, does not answer or answers out of form is named in a
+/// message of its own (a spent start-up budget has shown its own already).
 template <typename Step> auto attachStep(Step&& step) {
     try {
         return step();
     } catch (const automation::AutomationError& e) {
         std::fprintf(stderr, "Stelvarn: %s\n", qPrintable(e.Description()));
-        if (e.Code() == RPC_E_VERSION_MISMATCH || e.Code() == RPC_E_TIMEOUT) {
-            Seams::ShowMessageBox(QStringLiteral("Die CAD-Anwendung auf dem Sitzungsbus kann "
-                                                 "nicht verwendet werden.\n%1")
-                                      .arg(e.Description()),
-                                  MsgIcon::Exclamation, AppTitle);
+        const bool budgetSpent = CallBudget::Current() && CallBudget::Current()->Spent();
+        if (e.Code() == RPC_E_VERSION_MISMATCH || e.Code() == RPC_E_SERVERFAULT ||
+            (e.Code() == RPC_E_TIMEOUT && !budgetSpent)) {
+            showRefused(e);
         }
         throw;
     }
@@ -60,6 +67,14 @@ void Install(int timeoutMs) {
     automation::RunningObjects::RegisterClass(
         fileProperties, [fileProperties] { return connection()->CreateObject(fileProperties); });
 }
+
+StartupBounds::StartupBounds(int budgetMs)
+    : budget_(budgetMs, [](const automation::AutomationError& e) {
+          std::fprintf(stderr, "Stelvarn: %s\n", qPrintable(e.Description()));
+          showRefused(e);
+      }) {}
+
+StartupBounds::~StartupBounds() = default;
 
 void Remove() {
     automation::RunningObjects::RevokeLookup(QString::fromLatin1(seid::Application::ProgId));

@@ -14,6 +14,20 @@ namespace cadbus::BusLookup {
 /// `timeoutMs`. A failed attach is also written to the error output, so a
 /// refused or silent peer is reported even where the caller only sees false.
 void Install(int timeoutMs = DefaultTimeoutMs);
+/// Bounds the waits of attach and first identification together while it
+/// lives (CallBudget); a spent budget is shown in the message box of a
+/// refused host, once, and the start goes on as with no CAD application.
+class StartupBounds {
+public:
+    explicit StartupBounds(int budgetMs = StartupBudgetMs);
+    ~StartupBounds();
+    StartupBounds(const StartupBounds&) = delete;
+    StartupBounds& operator=(const StartupBounds&) = delete;
+
+private:
+    CallBudget budget_;
+};
+
 /// Revokes both registrations; the connection ends with its last proxy.
 void Remove();
 /// The connection in use, or null.

@@ -133,7 +133,13 @@ INSTANTIATE_TEST_SUITE_P(Helpers, ReaderProcessMisbehaving,
                              MisbehavingHelper{"TalksWithoutEnd", "exec yes XXXX", "brach ab"},
                              // It closes its answer and then sleeps, using no CPU time.
                              MisbehavingHelper{"ClosesItsAnswerAndSleeps",
-                                               "exec >&-\nexec sleep 60", "dauerte länger"}),
+                                               "exec >&-\nexec sleep 60", "dauerte länger"},
+                             // It is ended from outside (kill -9): the file is not
+                             // blamed, the signal is named.
+                             MisbehavingHelper{"KilledFromOutside", "kill -KILL $$",
+                                               "wurde durch das Signal SIGKILL beendet"},
+                             // It crashes on the file: the file is damaged.
+                             MisbehavingHelper{"Crashes", "kill -SEGV $$", "brach ab"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

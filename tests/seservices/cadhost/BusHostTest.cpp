@@ -299,6 +299,7 @@ struct BadPeerCase {
     const char* mode;
     int32_t code;
     const char* message; ///< part of the error's description
+    int calls = 1;       ///< the calls that reach the peer: the version check, ...
 };
 
 class BadPeer : public BusHost, public ::testing::WithParamInterface<BadPeerCase> {};
@@ -327,9 +328,46 @@ TEST_P(BadPeer, IsRefusedWithAClearMessageWithoutBeingCalled) {
         ASSERT_TRUE(
             WaitUntil([this] { return host.Output().contains(QLatin1String("Aufruf: ")); }));
         WaitUntil([] { return false; }, 100);
-        EXPECT_EQ(host.Output().count(QLatin1String("Aufruf: ")), 1) << host.Output().toStdString();
+        EXPECT_EQ(host.Output().count(QLatin1String("Aufruf: ")), GetParam().calls)
+            << host.Output().toStdString();
         EXPECT_TRUE(host.Output().contains(QLatin1String("Aufruf: InterfaceVersion")));
     }
+    host.Kill();
+}
+
+TEST_F(BusHost, AttachAndIdentificationAreBoundedTogether) {
+    // Every call is answered just under its timeout; one after the other they
+    // would hold the start up without end.
+    const testsupport::SeamRecorder seams;
+    ASSERT_TRUE(host.StartBadPeer(QStringLiteral("langsam")));
+    constexpr int kBudgetMs = 600;
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    QString failure;
+    int32_t code = S_OK;
+    {
+        const cadbus::BusLookup::StartupBounds startup(kBudgetMs);
+        try {
+            const ObjectPtr application = attach();
+            for (; answered < 100; ++answered) {
+                Get(application, "Name");
+            }
+        } catch (const AutomationError& e) {
+            code = e.Code();
+            failure = e.Description();
+        }
+    }
+    EXPECT_EQ(code, cadbus::RPC_E_TIMEOUT);
+    EXPECT_TRUE(failure.contains(QStringLiteral("Die CAD-Anwendung antwortet zu langsam")))
+        << failure.toStdString();
+    EXPECT_LE(answered, 4);
+    EXPECT_LT(clock.elapsed(), kBudgetMs + kTimeoutMs + 1000);
+    // Told once, in the box of a refused host.
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_TRUE(seams.messages.front().text.startsWith(
+        QStringLiteral("Die CAD-Anwendung auf dem Sitzungsbus kann nicht verwendet werden.\n")));
+    EXPECT_TRUE(seams.messages.front().text.contains(QStringLiteral("antwortet zu langsam")));
     host.Kill();
 }
 
@@ -341,7 +379,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadPeerCase{"OtherInterface", "fremd", cadbus::RPC_E_VERSION_MISMATCH, "nicht an"},
         BadPeerCase{"NeverAnswers", "stumm", cadbus::RPC_E_TIMEOUT, "antwortet nicht"},
         BadPeerCase{"StopsAnsweringAfterTheVersionCheck", "haengt", cadbus::RPC_E_TIMEOUT,
-                    "antwortet nicht"}),
+                    "antwortet nicht"},
+        // An object whose payload is a text: the attach itself fails.
+        BadPeerCase{"MalformedReplyAfterTheVersionCheck", "kaputt", cadbus::RPC_E_SERVERFAULT,
+                    "Wert vom Bus: Tag 8", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
