@@ -55,6 +55,7 @@ void ResetSharedState() {
     modApp::CurrentLength = 0;
     modApp::CurrentDensity = 0;
     modApp::LastMessage.clear();
+    modApp::CatalogueNotice.clear();
 
     Profiler::LoggingOff = false;
     Profiler::StartTime = QDateTime();

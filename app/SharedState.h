@@ -102,6 +102,9 @@ inline double CurrentDensity = 0;
 inline std::shared_ptr<SEPropColcls> PropertyDefinitions;
 inline std::shared_ptr<SEBlechcls> BendTable;
 inline QString LastMessage;                        ///< the last error or status message, in German
+/// Set when the catalogue server could not be reached and the catalogue came
+/// from the cache: the lasting note of the status bar's second panel.
+inline QString CatalogueNotice;
 inline OneBasedList<ToolbarButton> ToolbarButtons; ///< rows 1 to 3: "do", "help", "exit"
 } // namespace modApp
 

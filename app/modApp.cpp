@@ -4,6 +4,7 @@
 #include "app/INIcls.h"
 #include "app/Profiler.h"
 #include "app/Seams.h"
+#include "app/ServerUri.h"
 #include "app/SharedState.h"
 #include "app/modMain.h"
 
@@ -73,8 +74,12 @@ void InitApp() {
         QuitApp(ExitStartFailed);
     }
 
-    Profiler::LogAppend(QStringLiteral("Datenbankverbindung mit ") + DbPath +
-                        QStringLiteral(" hergestellt."));
+    // A server URI may carry a password; the log never does.
+    Profiler::LogAppend(QStringLiteral("Datenbankverbindung mit ") +
+                        ServerUri::WithoutPassword(DbPath) + QStringLiteral(" hergestellt."));
+    if (!CatalogueNotice.isEmpty()) {
+        Profiler::LogAppend(CatalogueNotice);
+    }
     Profiler::LogFlush(QString());
 
     if (steps().CreateRecordset) {
@@ -120,7 +125,8 @@ bool ReadDbSettings() {
         LastMessage = QStringLiteral("Fehlender Datenbankname");
         return false;
     }
-    if (!Additional::FileExists(DbPath, true)) {
+    // A catalogue on a server is looked for when it is opened.
+    if (!ServerUri::IsServerUri(DbPath) && !Additional::FileExists(DbPath, true)) {
         LastMessage = QStringLiteral("Datenbank nicht vorhanden");
         return false;
     }

@@ -4,6 +4,7 @@
 #include "app/INIcls.h"
 #include "app/SharedState.h"
 #include "catalogue/AdditionalDB.h"
+#include "catalogue/engine/Database.h"
 
 ADOConncls::ADOConncls() = default;
 
@@ -41,6 +42,7 @@ bool ADOConncls::Connect(const QString& sMDB) {
                                     Variant(password));
         }
         connection_.Open(QString(), QString(), QString(), -1);
+        noteOfflineStart();
         return true;
     } catch (const AppError& e) {
         if (modApp::LastMessage.isEmpty()) {
@@ -52,6 +54,17 @@ bool ADOConncls::Connect(const QString& sMDB) {
         }
     }
     return false;
+}
+
+void ADOConncls::noteOfflineStart() {
+    const std::shared_ptr<engine::Database> db = connection_.database();
+    if (!db || !db->offlineSince().isValid()) {
+        modApp::CatalogueNotice.clear();
+        return;
+    }
+    modApp::CatalogueNotice =
+        QStringLiteral("Katalog vom %1 – Server nicht erreichbar")
+            .arg(db->offlineSince().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
 }
 
 int32_t ADOConncls::GetRecordset(engine::Recordset& RS, const QString& SQLCommand, bool bSort,

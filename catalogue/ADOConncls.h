@@ -42,5 +42,9 @@ public:
     engine::Connection& connection() { return connection_; }
 
 private:
+    /// CatalogueNotice after an open: the note of a catalogue opened from
+    /// the cache because its server could not be reached, else empty.
+    void noteOfflineStart();
+
     engine::Connection connection_;
 };

@@ -22,6 +22,7 @@ namespace {
 [[maybe_unused]] const bool kStateReset = RegisterStateReset([] { IsRefreshing = false; });
 
 constexpr int16_t kMessagePanel = 1;
+constexpr int16_t kCataloguePanel = 2;
 const char* const kPanelTwips = "stelvarnTwipsWidth";
 
 /// The window at the saved rectangle, or at the design size near the top
@@ -68,6 +69,9 @@ void InitMainWindow(ui::frmMain& form) {
     // The outer size stays the one placed, also when the frame is known now.
     Twips::SettleOuterSize(form);
     setMessagePanelWidth(form);
+    // The panel of its own keeps the note for the whole session; panel 1
+    // changes with every choice.
+    ShowStatus(form, modApp::CatalogueNotice, kCataloguePanel);
     DimFrame0::LayoutChoiceFrame(form);
 
     if (modApp::IsSheetMetalMode || modApp::IsPartMode) {
@@ -125,6 +129,9 @@ void ResizeMainWindow(ui::frmMain& form) {
     PlaceChoiceFrame(form, 0, true, -20, outer.height() - 1200, 50, outer.width() - 650);
     Twips::SetLeft(*form.tlbAction, outer.width() - 600);
     setMessagePanelWidth(form);
+    // The panel of its own keeps the note for the whole session; panel 1
+    // changes with every choice.
+    ShowStatus(form, modApp::CatalogueNotice, kCataloguePanel);
     DimFrame0::LayoutChoiceFrame(form);
 }
 

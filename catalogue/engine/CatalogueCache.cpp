@@ -165,12 +165,16 @@ bool MayHold(const QString& path) {
     return QFileInfo::exists(folder + QLatin1Char('/') + ImageFileName(canonical.toUtf8()));
 }
 
-std::optional<DatabaseImage> Find(const Key& key) {
+namespace {
+
+/// The image stored for the catalogue `path`, mapped, and the key in its
+/// header; empty when there is none, it is damaged or it is not ours.
+std::optional<std::pair<Key, DatabaseImage>> readImage(const QByteArray& path) {
     const QString folder = Folder();
     if (folder.isEmpty() || !folderUsable(QFile::encodeName(folder))) {
         return std::nullopt;
     }
-    const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + ImageFileName(key.path));
+    const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + ImageFileName(path));
     const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
@@ -190,19 +194,53 @@ std::optional<DatabaseImage> Find(const Key& key) {
     }
     const auto pathLength = get<uint32_t>(header, 20);
     const auto imageSize = get<int64_t>(header, 56);
-    if (pathLength != static_cast<uint32_t>(key.path.size()) ||
+    if (pathLength != static_cast<uint32_t>(path.size()) ||
         PathOffset + static_cast<int64_t>(pathLength) > HeaderSize ||
-        std::memcmp(header.data() + PathOffset, key.path.constData(), pathLength) != 0 ||
-        get<int64_t>(header, 24) != key.size || get<int64_t>(header, 32) != key.modifiedNs ||
-        get<uint64_t>(header, 40) != key.hashLow || get<uint64_t>(header, 48) != key.hashHigh ||
+        std::memcmp(header.data() + PathOffset, path.constData(), pathLength) != 0 ||
         imageSize <= 0 || imageSize != info.st_size - HeaderSize) {
         return std::nullopt;
     }
+    Key stored;
+    stored.path = path;
+    stored.size = get<int64_t>(header, 24);
+    stored.modifiedNs = get<int64_t>(header, 32);
+    stored.hashLow = get<uint64_t>(header, 40);
+    stored.hashHigh = get<uint64_t>(header, 48);
     DatabaseImage image = DatabaseImage::Map(fd, HeaderSize, imageSize);
     if (image.isNull() || imageHash(image.data(), image.size()) != get<uint64_t>(header, 64)) {
         return std::nullopt;
     }
-    return image;
+    return std::pair<Key, DatabaseImage>(std::move(stored), std::move(image));
+}
+
+} // namespace
+
+std::optional<DatabaseImage> Find(const Key& key) {
+    std::optional<std::pair<Key, DatabaseImage>> found = readImage(key.path);
+    if (!found || found->first.size != key.size || found->first.modifiedNs != key.modifiedNs ||
+        found->first.hashLow != key.hashLow || found->first.hashHigh != key.hashHigh) {
+        return std::nullopt;
+    }
+    return std::move(found->second);
+}
+
+Key ServerKey(const QString& uriWithoutPassword, uint64_t systemIdentifier, int64_t changeCount,
+              int64_t changedNs) {
+    Key key;
+    key.path = uriWithoutPassword.toUtf8();
+    key.size = ServerKeySize;
+    key.modifiedNs = changedNs;
+    key.hashLow = systemIdentifier;
+    key.hashHigh = static_cast<uint64_t>(changeCount);
+    return key;
+}
+
+std::optional<std::pair<Key, DatabaseImage>> FindLatest(const QString& uriWithoutPassword) {
+    std::optional<std::pair<Key, DatabaseImage>> found = readImage(uriWithoutPassword.toUtf8());
+    if (!found || found->first.size != ServerKeySize) {
+        return std::nullopt;
+    }
+    return found;
 }
 
 namespace {

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace engine::CatalogueCache {
 
@@ -34,7 +35,8 @@ namespace engine::CatalogueCache {
 /// misses.
 inline constexpr uint32_t FormatVersion = 4;
 
-/// What identifies one state of a catalogue file.
+/// What identifies one state of a catalogue file, or of a catalogue on a
+/// server (see ServerKey).
 struct Key {
     QByteArray path; ///< canonical path, UTF-8
     int64_t size = 0;
@@ -42,6 +44,20 @@ struct Key {
     uint64_t hashLow = 0;   ///< XXH3 128-bit hash of the whole content
     uint64_t hashHigh = 0;
 };
+
+/// Marks the key of a catalogue on a server in `size`, which no file has.
+inline constexpr int64_t ServerKeySize = -1;
+
+/// The key of one state of a catalogue on a server: its URI without the
+/// password in `path`, the time of its last change in `modifiedNs`, the
+/// database's system identifier and the change marker in the hash fields.
+Key ServerKey(const QString& uriWithoutPassword, uint64_t systemIdentifier, int64_t changeCount,
+              int64_t changedNs);
+
+/// The image stored for a catalogue on a server whatever its state, with the
+/// key it was stored under: the start when the server cannot be reached.
+/// Empty when there is none or it fails its checks.
+std::optional<std::pair<Key, DatabaseImage>> FindLatest(const QString& uriWithoutPassword);
 
 /// The cache folder (it need not exist); empty when no home is known.
 QString Folder();

@@ -1,11 +1,13 @@
 #include "catalogue/engine/Database.h"
 
+#include "app/ServerUri.h"
 #include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/EngineErrors.h"
 #include "catalogue/engine/JetFileReader.h"
 #include "catalogue/engine/JetSql.h"
 #include "catalogue/engine/JetText.h"
 #include "catalogue/engine/ReaderProcess.h"
+#include "catalogue/engine/ServerReader.h"
 #include "catalogue/engine/SqliteFileReader.h"
 #include "catalogue/engine/ValueOrder.h"
 
@@ -285,6 +287,9 @@ bool Database::adopt(DatabaseImage image) {
 
 std::shared_ptr<Database> Database::Open(const QString& path,
                                          const std::optional<QString>& password) {
+    if (ServerUri::IsServerUri(path)) {
+        return OpenServer(path, password);
+    }
     if (path.isEmpty()) {
         throw EngineError(QStringLiteral("Es ist keine Datenbankdatei angegeben (Data Source)."));
     }
@@ -389,14 +394,20 @@ std::shared_ptr<Database> Database::Open(const QString& path,
     }
     file.close();
 
-    for (const TableInfo& table : db->tables_) {
-        const auto add = [&db](const QString& name) {
+    db->describeContent();
+    db->lockDown();
+    return db;
+}
+
+void Database::describeContent() {
+    for (const TableInfo& table : tables_) {
+        const auto add = [this](const QString& name) {
             const QString key = folded(name);
-            const auto it = db->names_.constFind(key);
-            if (it == db->names_.constEnd()) {
-                db->names_.insert(key, name);
+            const auto it = names_.constFind(key);
+            if (it == names_.constEnd()) {
+                names_.insert(key, name);
             } else if (*it != name) {
-                db->ambiguous_.insert(key);
+                ambiguous_.insert(key);
             }
         };
         add(table.name);
@@ -404,7 +415,59 @@ std::shared_ptr<Database> Database::Open(const QString& path,
             add(column.name);
         }
     }
-    db->indexes_ = readIndexes(db->db_);
+    indexes_ = readIndexes(db_);
+}
+
+std::shared_ptr<Database> Database::OpenServer(const QString& uri,
+                                               const std::optional<QString>& password) {
+    std::shared_ptr<Database> db(new Database());
+    db->path_ = ServerUri::WithoutPassword(uri);
+    db->format_ = FileFormat::Server;
+    db->openEmpty();
+    try {
+        ServerSession session(uri, password);
+        // A warm start asks the server nothing but the catalogue's state.
+        if (const std::optional<ServerState> state = session.ReadState()) {
+            db->restoreFromCache(CatalogueCache::ServerKey(db->path_, state->systemIdentifier,
+                                                           state->changeCount, ChangedNs(*state)));
+        }
+        if (!db->fromCache_) {
+            if (const auto hook = beforeFullRead()) {
+                hook(db->path_);
+            }
+            std::optional<ServerState> read;
+            db->tables_ = session.LoadTables(db->db_, read);
+            CreateCatalogueIndexes(db->db_, db->tables_);
+            // Without a change marker a stored image could never be told
+            // from a newer state: nothing is stored.
+            if (read) {
+                sqlite3_int64 size = 0;
+                const unsigned char* data =
+                    sqlite3_serialize(db->db_, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+                db->storeInBackground(CatalogueCache::ServerKey(db->path_, read->systemIdentifier,
+                                                                read->changeCount,
+                                                                ChangedNs(*read)),
+                                      data, size);
+            }
+        }
+    } catch (const ServerUnreachableError&) {
+        // The last image of this catalogue, whatever its state, stands in for
+        // a server that cannot be reached.
+        std::optional<std::pair<CatalogueCache::Key, DatabaseImage>> latest =
+            CatalogueCache::FindLatest(db->path_);
+        db->WaitForCacheImage();
+        db->openEmpty();
+        db->tables_.clear();
+        if (!latest || !db->adopt(std::move(latest->second))) {
+            throw;
+        }
+        db->fromCache_ = true;
+        db->offlineSince_ = latest->first.modifiedNs > 0
+                                ? QDateTime::fromMSecsSinceEpoch(
+                                      latest->first.modifiedNs / 1000000, Qt::UTC)
+                                : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    }
+    db->describeContent();
     db->lockDown();
     return db;
 }

@@ -23,6 +23,7 @@
 #include "catalogue/engine/JetHeader.h"
 #include "catalogue/engine/TableLoader.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -61,6 +62,15 @@ public:
     static std::shared_ptr<Database> Open(const QString& path,
                                           const std::optional<QString>& password);
 
+    /// Opens the catalogue on the PostgreSQL server of `uri` (see
+    /// ServerReader.h): from the cache when it holds an image of the state
+    /// the server reports, else by reading every table. When the server
+    /// cannot be reached, the last image of the catalogue in the cache is
+    /// opened instead (offlineSince() tells). Throws DatabaseError: the
+    /// server unreachable and no image, a wrong password, a refusal.
+    static std::shared_ptr<Database> OpenServer(const QString& uri,
+                                                const std::optional<QString>& password);
+
     /// For tests: called when a full open is about to read the file it has
     /// opened and keyed (empty: nothing is called).
     static void SetBeforeFullReadForTests(std::function<void(const QString& path)> hook);
@@ -72,6 +82,10 @@ public:
     FileFormat format() const { return format_; }
     /// True when the database was restored from the catalogue cache.
     bool fromCache() const { return fromCache_; }
+    /// For a catalogue on a server that could not be reached: the time of the
+    /// last change of the catalogue state that was opened from the cache
+    /// instead (UTC). Invalid otherwise.
+    const QDateTime& offlineSince() const { return offlineSince_; }
     /// After a full open the cache image is written in the background, so
     /// that the open is not slowed by it; this waits until it is written (or
     /// failed). The destructor waits too.
@@ -116,11 +130,15 @@ private:
     /// otherwise the database stays (or is again) empty.
     void restoreFromCache(const CatalogueCache::Key& key);
     void lockDown();
+    /// Fills names_ and ambiguous_ from tables_, and indexes_ from the
+    /// database.
+    void describeContent();
     void storeInBackground(const CatalogueCache::Key& key, const unsigned char* data, int64_t size);
 
     sqlite3* db_ = nullptr;
     DatabaseImage image_; // the pages db_ reads, when it was deserialized
     bool fromCache_ = false;
+    QDateTime offlineSince_;
     std::thread cacheWriter_;
     FileFormat format_ = FileFormat::Unknown;
     QString path_;

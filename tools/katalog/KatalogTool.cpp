@@ -2,6 +2,7 @@
 
 #include "app/Errors.h"
 #include "app/INIcls.h"
+#include "app/ServerUri.h"
 #include "app/ProgramVersion.h"
 #include "app/Variant.h"
 #include "catalogue/engine/CatalogueCache.h"
@@ -9,6 +10,7 @@
 #include "catalogue/engine/Database.h"
 #include "tools/katalog/KatalogCheck.h"
 #include "tools/katalog/KatalogSchema.h"
+#include "tools/katalog/ServerExport.h"
 #include "tools/katalog/SqliteExport.h"
 
 #include <QFileInfo>
@@ -46,6 +48,7 @@ const QString Usage = QStringLiteral(
     "  stelvarn-katalog schema DATEI [TABELLE] [--sql]\n"
     "  stelvarn-katalog export DATEI ZIEL.sqlite\n"
     "  stelvarn-katalog export DATEI ZIEL.sql --sql      (ZIEL - für die Standardausgabe)\n"
+    "  stelvarn-katalog export DATEI postgresql://SERVER/DATENBANK\n"
     "  stelvarn-katalog cache [--clear]\n"
     "  stelvarn-katalog --version | --help\n"
     "\n"
@@ -60,6 +63,12 @@ const QString Usage = QStringLiteral(
     "export schreibt den Katalog als SQLite-Datei in der Form, die Stelvarn liest (Tabellen,\n"
     "Textspalten ohne Unterschied der Groß- und Kleinschreibung, Indizes); --sql schreibt\n"
     "dasselbe als SQL-Text. Eine vorhandene Zieldatei wird nicht überschrieben.\n"
+    "Mit einem Server als Ziel legt export den Katalog in einer Transaktion auf dem Server an:\n"
+    "Tabellen, Zeilen, Indizes und den Änderungszähler, an dem die Arbeitsplätze einen neuen\n"
+    "Stand erkennen; eine Tabelle, die es dort schon gibt, bricht den Export ab.\n"
+    "Statt DATEI nehmen query, check, tables, schema und export auch einen Katalog auf einem\n"
+    "PostgreSQL-Server (postgresql://...); das Kennwort kommt aus DbPassword (mit --ini),\n"
+    "~/.pgpass oder PGPASSWORD.\n"
     "cache zeigt den Ordner der zwischengespeicherten Katalogabbilder und ihre Größe;\n"
     "--clear löscht sie.\n"
     "Mit --ini werden MDB, Info und DbPassword aus der Einstellungsdatei (Abschnitt Global)\n"
@@ -304,7 +313,17 @@ int runExport(const Source& source, const QString& target, bool sql, QTextStream
     }
     try {
         long long rows = 0;
-        if (!sql) {
+        if (ServerUri::IsServerUri(target) && sql) {
+            message(err) << QStringLiteral("--sql gilt nicht für einen Server als Ziel.\n");
+            err.flush();
+            return ExitCannotOpen;
+        }
+        if (ServerUri::IsServerUri(target)) {
+            // The server's password comes from libpq's own places (~/.pgpass,
+            // PGPASSWORD) or the URI; DbPassword belongs to the source.
+            ServerTarget server(target, std::nullopt);
+            rows = ExportCatalogue(*connection.database(), server);
+        } else if (!sql) {
             SqliteFileTarget file(target);
             rows = ExportCatalogue(*connection.database(), file);
         } else if (target == QLatin1String("-")) {
@@ -338,7 +357,7 @@ int runExport(const Source& source, const QString& target, bool sql, QTextStream
             err << QStringLiteral("%1 Tabellen mit %2 Zeilen nach '%3' geschrieben.\n")
                        .arg(connection.database()->tables().size())
                        .arg(rows)
-                       .arg(target);
+                       .arg(ServerUri::WithoutPassword(target));
             err.flush();
         }
     } catch (const AppError& e) {
