@@ -10,7 +10,6 @@
 #include <poll.h>
 
 #include <cerrno>
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -138,6 +137,9 @@ ServerSession::ServerSession(const QString& uri, const std::optional<QString>& p
             EngineSource(), EngineErrorNumber);
     }
     if (PQstatus(conn_) == CONNECTION_OK) {
+        // The server's notices ("already exists, skipping") are no business
+        // of the user's terminal.
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
         return;
     }
     const QString message = oneLine(PQerrorMessage(conn_));
