@@ -1,0 +1,250 @@
+// The main job on a catalogue kept on a PostgreSQL server: the demo catalogue
+// exported into a private server, the tool's real start-up with MDB set to
+// the server's URI and DbPassword in the settings file, the CAD host on a
+// private session bus, and "do" written through the host as on the Jet file.
+// Then the same start with the server stopped: from the cache, with the note
+// on the status bar, and without a cache the start-up's message.
+#include "tests/seservices/cadhost/HostProcess.h"
+
+#include "app/Profiler.h"
+#include "app/SharedState.h"
+#include "app/modApp.h"
+#include "app/modMain.h"
+#include "catalogue/CatalogueStartup.h"
+#include "catalogue/engine/CatalogueCache.h"
+#include "catalogue/engine/Database.h"
+#include "catalogue/modAppCatalogue.h"
+#include "seservices/automation/BusLookup.h"
+#include "tests/support/PrivateServer.h"
+#include "tests/support/TestSupport.h"
+#include "tools/katalog/ServerExport.h"
+#include "ui/frmImage.h"
+#include "ui/frmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using cadhosttest::HostProcess;
+using testsupport::PrivateServer;
+
+namespace {
+
+const QString kDemoSession = QStringLiteral("demo/sitzung-werkstatt.json");
+
+QJsonObject documentOf(const QJsonObject& session, const QString& name) {
+    for (const QJsonValue& d : session.value(QStringLiteral("documents")).toArray()) {
+        if (d[QStringLiteral("name")].toString() == name) {
+            return d.toObject();
+        }
+    }
+    return {};
+}
+
+QMap<QString, QJsonValue> valuesOf(const QJsonArray& items) {
+    QMap<QString, QJsonValue> values;
+    for (const QJsonValue& item : items) {
+        values.insert(item[QStringLiteral("name")].toString(), item[QStringLiteral("value")]);
+    }
+    return values;
+}
+
+class ServerEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new PrivateServer();
+        if (!server_->Start(&why_) ||
+            !server_->Execute(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE demo"))
+                 .isEmpty()) {
+            return;
+        }
+        const auto source =
+            engine::Database::Open(QStringLiteral("demo/katalog.mdb"), std::nullopt);
+        source->WaitForCacheImage();
+        katalog::ExportToServer(*source, server_->Uri(QStringLiteral("demo")),
+                                QString::fromLatin1(PrivateServer::Password));
+        exported_ = true;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        QString why;
+        if (!cadhosttest::SessionBusAvailable(&why)) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        if (!exported_) {
+            GTEST_SKIP() << why_.toStdString();
+        }
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+        seams.writeFile(QStringLiteral("VOZevada.ini"),
+                        "[Global]\r\nMDB=" + server_->Uri(QStringLiteral("demo")).toUtf8() +
+                            "\r\nInfo=EINSTELLUNGEN\r\nLog=True\r\nDbPassword=" +
+                            PrivateServer::Password + "\r\n");
+        cadbus::BusLookup::Install();
+    }
+    void TearDown() override {
+        form_.reset();
+        images_.reset();
+        modApp::SetStartupSteps({});
+        host.Quit();
+        cadbus::BusLookup::Remove();
+        qunsetenv("XDG_CACHE_HOME");
+        if (server_ != nullptr && !server_->Running()) {
+            server_->Resume();
+        }
+    }
+
+    void startHost(const QString& selected) {
+        QFile demo(kDemoSession);
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(host.StartHost(demo.readAll(), {QStringLiteral("--select"), selected}))
+            << host.Output().toStdString();
+    }
+
+    bool startTool() {
+        modApp::StartupSteps steps;
+        steps.InitToolbarButtons = modApp::InitToolbarButtons;
+        steps.CreateConnectionAndConnect = CatalogueStartup::CreateConnectionAndConnect;
+        steps.CreateRecordset = CatalogueStartup::CreateRecordset;
+        steps.LookupSetting = modApp::LookupSetting;
+        steps.LoadMainForm = [this] {
+            images_ = std::make_unique<ui::frmImage>();
+            form_ = std::make_unique<ui::frmMain>(*images_);
+            form_->Form_Load();
+        };
+        modApp::SetStartupSteps(steps);
+        return !ends([] { modMain::Main(); }) && form_ && form_->isVisible();
+    }
+
+    template <class F> static bool ends(F&& action) {
+        try {
+            action();
+        } catch (const ProcessEnded&) {
+            return true;
+        }
+        return false;
+    }
+
+    static void choose(ui::ChoiceComboBox& box, const QString& text) {
+        const int index = box.findText(text, Qt::MatchExactly);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box.SetListIndex(index);
+    }
+    static void choose(ui::ChoiceListBox& list, const QString& text) {
+        for (int i = 0; i < list.ListCount(); ++i) {
+            if (list.List(i) == text) {
+                list.SetListIndex(i);
+                return;
+            }
+        }
+        FAIL() << "kein Eintrag " << text.toStdString();
+    }
+
+    QJsonObject saved() {
+        const QString path = host.File(QStringLiteral("gesichert.json"));
+        host.Control(QStringLiteral("Save"), {path});
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    /// Chooses record 105 (stainless 33,7 x 2,0), 750 mm, runs "do" and
+    /// checks what the host's session holds.
+    void doWritesRecord105() {
+        EXPECT_EQ(form_->cmbAW[0]->Text(), "DIN EN 10220");
+        EXPECT_EQ(form_->List1->Text(), "48,3 x 2,9");
+        choose(*form_->cmbAW[1], QStringLiteral("1.4301"));
+        choose(*form_->List1, QStringLiteral("33,7 x 2,0"));
+        form_->txtLänge->setText(QStringLiteral("750"));
+        EXPECT_TRUE(ends([this] { form_->tlbAction_ButtonClick(1); }))
+            << form_->StatusPanel(1)->text().toStdString();
+        EXPECT_TRUE(seams.messages.empty());
+        const QJsonObject rohr = documentOf(saved(), QStringLiteral("Rohr.par"));
+        const auto variables = valuesOf(rohr[QStringLiteral("variables")].toArray());
+        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Durchmesser")).toDouble(), 33.7);
+        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Wanddicke")).toDouble(), 2.0);
+        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Länge")).toDouble(), 0.75);
+        const QJsonValue model = rohr[QStringLiteral("models")][0];
+        EXPECT_DOUBLE_EQ(model[QStringLiteral("density")].toDouble(), 7900.0);
+    }
+
+    static PrivateServer* server_;
+    static QString why_;
+    static bool exported_;
+    QTemporaryDir cache_;
+    testsupport::SeamRecorder seams;
+    testsupport::LocaleScope locale{QStringLiteral("de_DE")};
+    HostProcess host;
+    std::unique_ptr<ui::frmImage> images_;
+    std::unique_ptr<ui::frmMain> form_;
+};
+
+PrivateServer* ServerEndToEnd::server_ = nullptr;
+QString ServerEndToEnd::why_;
+bool ServerEndToEnd::exported_ = false;
+
+TEST_F(ServerEndToEnd, DoOnAPartWritesTheServersRecordThroughTheHost) {
+    // The password this time in the URI itself.
+    seams.writeFile(QStringLiteral("VOZevada.ini"),
+                    QStringLiteral("[Global]\r\nMDB=postgresql://%1:%2@/demo?host=%3\r\n"
+                                   "Info=EINSTELLUNGEN\r\nLog=True\r\n")
+                        .arg(QLatin1String(PrivateServer::User),
+                             QLatin1String(PrivateServer::Password), server_->Folder())
+                        .toUtf8());
+    startHost(QStringLiteral("Rohr.par:1"));
+    ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
+    EXPECT_EQ(form_->StatusPanel(2)->text(), QString());
+    doWritesRecord105();
+    // The run log names the server without the password.
+    const QByteArray log = seams.readFile(QFileInfo(Profiler::LogFilePath()).fileName());
+    EXPECT_TRUE(log.contains("Datenbankverbindung mit postgresql://stelvarn@/demo")) << log.data();
+    EXPECT_FALSE(log.contains(PrivateServer::Password));
+}
+
+TEST_F(ServerEndToEnd, AStoppedServerStartsFromTheCacheWithANoteAndDoStillWorks) {
+    // An earlier start filled the cache.
+    engine::Database::Open(server_->Uri(QStringLiteral("demo")),
+                           QString::fromLatin1(PrivateServer::Password))
+        ->WaitForCacheImage();
+    server_->Stop();
+    startHost(QStringLiteral("Rohr.par:1"));
+    ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
+    static const QRegularExpression note(
+        QStringLiteral("^Katalog vom \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d – Server nicht "
+                       "erreichbar$"));
+    EXPECT_TRUE(note.match(form_->StatusPanel(2)->text()).hasMatch())
+        << form_->StatusPanel(2)->text().toStdString();
+    doWritesRecord105();
+}
+
+TEST_F(ServerEndToEnd, AStoppedServerWithoutACacheEndsTheStartWithTheReason) {
+    server_->Stop();
+    EXPECT_TRUE(ends([] {
+        modApp::StartupSteps steps;
+        steps.CreateConnectionAndConnect = CatalogueStartup::CreateConnectionAndConnect;
+        modApp::SetStartupSteps(steps);
+        modMain::Main();
+    }));
+    ASSERT_EQ(seams.messages.size(), 1U);
+    const QStringList lines = seams.messages.front().text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Datenbankverbindung gescheitert");
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Der Datenbankserver 'postgresql://stelvarn@/demo")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("nicht erreichbar")));
+    EXPECT_FALSE(seams.messages.front().text.contains(QLatin1String(PrivateServer::Password)));
+}
+
+} // namespace
