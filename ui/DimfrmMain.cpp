@@ -129,9 +129,6 @@ void ResizeMainWindow(ui::frmMain& form) {
     PlaceChoiceFrame(form, 0, true, -20, outer.height() - 1200, 50, outer.width() - 650);
     Twips::SetLeft(*form.tlbAction, outer.width() - 600);
     setMessagePanelWidth(form);
-    // The panel of its own keeps the note for the whole session; panel 1
-    // changes with every choice.
-    ShowStatus(form, modApp::CatalogueNotice, kCataloguePanel);
     DimFrame0::LayoutChoiceFrame(form);
 }
 
