@@ -173,8 +173,8 @@ protected:
         EXPECT_TRUE(seams.messages.empty());
         const QJsonObject rohr = documentOf(saved(), QStringLiteral("Rohr.par"));
         const auto variables = valuesOf(rohr[QStringLiteral("variables")].toArray());
-        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Durchmesser")).toDouble(), 33.7);
-        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Wanddicke")).toDouble(), 2.0);
+        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Durchmesser")).toDouble(), 0.0337);
+        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Wanddicke")).toDouble(), 0.002);
         EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Länge")).toDouble(), 0.75);
         const QJsonValue model = rohr[QStringLiteral("models")][0];
         EXPECT_DOUBLE_EQ(model[QStringLiteral("density")].toDouble(), 7900.0);
