@@ -44,6 +44,19 @@ public:
     DatabaseError(const QString& description, const QString& source, int32_t number = -1);
 };
 
+/// Runs `step`, and when it fails with an error of the program (an AppError),
+/// goes on as if it had not failed: for the steps that an operation tries and
+/// whose failure it ignores on purpose. `reason` says why the failure does not
+/// matter; it is there for the reader and is neither shown nor logged. Any
+/// other exception (a programmer's error) passes on.
+template <class Step> void IgnoreFailure(const char* reason, Step&& step) {
+    static_cast<void>(reason);
+    try {
+        step();
+    } catch (const AppError&) {
+    }
+}
+
 /// Thrown by the test replacement of the process end; never by the program.
 struct ProcessEnded {
     int exitCode = 0;

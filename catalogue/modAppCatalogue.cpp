@@ -261,6 +261,8 @@ bool LookupSetting(const QString& name, int kind) {
         try {
             CloseRecordset();
         } catch (const std::exception&) {
+            // The lookup has failed already; the next query closes the
+            // recordset before it opens it.
         }
     }
     return false;

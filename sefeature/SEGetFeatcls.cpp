@@ -511,6 +511,8 @@ void SEGetFeatcls::resetBatchFlag() noexcept {
     try {
         Put(SEApp, seid::Application::DelayCompute, Variant(false));
     } catch (const std::exception&) {
+        // Called on the way out of a failed write: the flag stays as the CAD
+        // application left it, and the write reports its own failure.
     }
 }
 
@@ -527,6 +529,8 @@ bool SEGetFeatcls::WriteVarDim() {
             return true;
         }
     } catch (const std::exception&) {
+        // Which call failed does not change the answer: the batch flag is
+        // reset below and the result is false.
     }
     resetBatchFlag();
     return false;

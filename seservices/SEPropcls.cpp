@@ -195,10 +195,8 @@ void SEPropcls::RemoveCustomProp(const ObjectPtr& ActDoc, const QString& PropNam
     // Every step runs even when the one before failed.
     takeDocProperty(ActDoc, Additional::TrimBlanks(PropSetName), Additional::TrimBlanks(PropName));
     if (objProp_) {
-        try {
-            Call(objProp_, seid::Property::Delete);
-        } catch (const std::exception&) {
-        }
+        IgnoreFailure("a property that cannot be deleted stays; the caller goes on",
+                      [&] { Call(objProp_, seid::Property::Delete); });
     }
     releaseDocRefs();
 }
@@ -260,35 +258,27 @@ bool SEPropcls::WriteFProp(const QString& PropSetName, const QString& PropName,
     }
 
     if (PropSetName == kCustom && bDel) {
-        try {
-            Call(objFProp_, seid::FileProperty::Delete);
-        } catch (const std::exception&) {
-        }
-        try {
-            Call(objFPropSet_, seid::FilePropertySet::Save);
-        } catch (const std::exception&) {
-        }
+        IgnoreFailure("a property that is not there needs no delete; the commit follows",
+                      [&] { Call(objFProp_, seid::FileProperty::Delete); });
+        IgnoreFailure("a delete reports success whatever the commit answers",
+                      [&] { Call(objFPropSet_, seid::FilePropertySet::Save); });
         // With both released the steps below find nothing to change.
         releaseFileRefs();
     }
 
     if (!objFProp_) {
-        try {
+        IgnoreFailure("a set that refuses the property leaves the file as it was", [&] {
             const Variant value = ConvertPropValue(PropValue, pType);
             objFProp_ = automation::AsObject(
                 Call(objFPropSet_, seid::FilePropertySet::Add, {propName, value}));
-        } catch (const std::exception&) {
-        }
+        });
     } else {
-        try {
+        IgnoreFailure("a value the property refuses leaves the old one", [&] {
             Call(objFProp_, seid::FileProperty::SetValue, {ConvertPropValue(PropValue, pType)});
-        } catch (const std::exception&) {
-        }
+        });
     }
-    try {
-        Call(objFPropSet_, seid::FilePropertySet::Save);
-    } catch (const std::exception&) {
-    }
+    IgnoreFailure("a write of the file's properties reports success whatever the commit answers",
+                  [&] { Call(objFPropSet_, seid::FilePropertySet::Save); });
     releaseFileRefs();
     return true;
 }
@@ -297,14 +287,13 @@ void SEPropcls::RemoveFProp(const QString& PropSetName, const QString& PropName)
     if (PropSetName != kCustom) {
         return;
     }
-    try {
+    IgnoreFailure("a property that is not in the file needs no removal", [&] {
         objFPropSet_ = GetObject(objFPropSets_, seid::FileProperties::Item, {kCustom});
         objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item,
                               {Additional::TrimBlanks(PropName)});
         Call(objFProp_, seid::FileProperty::Delete);
         Call(objFPropSet_, seid::FilePropertySet::Save);
-    } catch (const std::exception&) {
-    }
+    });
     releaseFileRefs();
 }
 
@@ -344,15 +333,14 @@ void SEPropcls::ReadAllFProps() {
             propCount = 0;
         }
         for (int32_t j = 0; j < propCount; ++j) {
-            try {
+            IgnoreFailure("a property that cannot be read is left out of the listing", [&] {
                 objFProp_ = GetObject(objFPropSet_, seid::Collection::Item, {j});
                 const QString line =
                     setName + QLatin1Char('\t') + Get(objFProp_, seid::FileProperty::Id).toText() +
                     QLatin1Char('\t') + Get(objFProp_, seid::FileProperty::Name).toText() +
                     QLatin1Char('\t') + Get(objFProp_, seid::FileProperty::Value).toText();
                 Q_UNUSED(line);
-            } catch (const std::exception&) {
-            }
+            });
             objFProp_.reset();
         }
         objFPropSet_.reset();
