@@ -424,12 +424,29 @@ std::shared_ptr<Database> Database::OpenServer(const QString& uri,
     db->path_ = ServerUri::WithoutPassword(uri);
     db->format_ = FileFormat::Server;
     db->openEmpty();
+    // The stored image is looked at (mapped and its hash checked) while the
+    // connection is made: a warm start then costs hardly more than the
+    // connection and the one query for the catalogue's state.
+    std::future<std::optional<std::pair<CatalogueCache::Key, DatabaseImage>>> stored =
+        std::async(std::launch::async,
+                   [shown = db->path_] { return CatalogueCache::FindLatest(shown); });
+    std::optional<std::pair<CatalogueCache::Key, DatabaseImage>> latest;
     try {
         ServerSession session(uri, password);
-        // A warm start asks the server nothing but the catalogue's state.
-        if (const std::optional<ServerState> state = session.ReadState()) {
-            db->restoreFromCache(CatalogueCache::ServerKey(db->path_, state->systemIdentifier,
-                                                           state->changeCount, ChangedNs(*state)));
+        const std::optional<ServerState> state = session.ReadState();
+        latest = stored.get();
+        if (state && latest &&
+            latest->first.hashLow == state->systemIdentifier &&
+            latest->first.hashHigh == static_cast<uint64_t>(state->changeCount) &&
+            latest->first.modifiedNs == ChangedNs(*state)) {
+            try {
+                db->fromCache_ = db->adopt(std::move(latest->second));
+            } catch (const std::exception&) {
+                db->fromCache_ = false;
+            }
+            if (!db->fromCache_) {
+                db->openEmpty();
+            }
         }
         if (!db->fromCache_) {
             if (const auto hook = beforeFullRead()) {
@@ -453,8 +470,9 @@ std::shared_ptr<Database> Database::OpenServer(const QString& uri,
     } catch (const ServerUnreachableError&) {
         // The last image of this catalogue, whatever its state, stands in for
         // a server that cannot be reached.
-        std::optional<std::pair<CatalogueCache::Key, DatabaseImage>> latest =
-            CatalogueCache::FindLatest(db->path_);
+        if (stored.valid()) {
+            latest = stored.get();
+        }
         db->WaitForCacheImage();
         db->openEmpty();
         db->tables_.clear();
@@ -462,10 +480,8 @@ std::shared_ptr<Database> Database::OpenServer(const QString& uri,
             throw;
         }
         db->fromCache_ = true;
-        db->offlineSince_ = latest->first.modifiedNs > 0
-                                ? QDateTime::fromMSecsSinceEpoch(
-                                      latest->first.modifiedNs / 1000000, Qt::UTC)
-                                : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        db->offlineSince_ = QDateTime::fromMSecsSinceEpoch(
+            std::max<int64_t>(latest->first.modifiedNs, 0) / 1000000, Qt::UTC);
     }
     db->describeContent();
     db->lockDown();
