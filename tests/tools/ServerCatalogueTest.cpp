@@ -151,7 +151,7 @@ TEST_F(ServerCatalogue, EveryTableReadsBackAsFromTheJetFile) {
     }
 }
 
-TEST_F(ServerCatalogue, CheckAndQueryOnAUriSayWhatTheyDoOnTheFile) {
+TEST_F(ServerCatalogue, TheToolsCommandsOnAUriSayWhatTheyDoOnTheFile) {
     // check runs every type's definition and the choice queries of each of
     // its levels; the server's copy must give the same findings, line by line.
     const auto run = [](const QStringList& arguments) {
@@ -170,6 +170,9 @@ TEST_F(ServerCatalogue, CheckAndQueryOnAUriSayWhatTheyDoOnTheFile) {
                                        "AND T1 LIKE 'din*'");
     EXPECT_EQ(run({QStringLiteral("query"), server_->Uri(QStringLiteral("demo")), sql}),
               run({QStringLiteral("query"), demo_, sql}));
+    for (const QString& command : {QStringLiteral("tables"), QStringLiteral("schema")}) {
+        EXPECT_EQ(run({command, server_->Uri(QStringLiteral("demo"))}), run({command, demo_}));
+    }
     qunsetenv("PGPASSWORD");
 }
 
