@@ -139,7 +139,8 @@ bool PrivateServer::Start(QString* why) {
 bool PrivateServer::Resume() {
     const QString options =
         QStringLiteral("-c listen_addresses='' -c unix_socket_directories='%1' -c fsync=off "
-                       "-c max_connections=120 -c shared_buffers=16MB")
+                       "-c max_connections=120 -c shared_buffers=16MB -c log_statement=all "
+                       "-c log_line_prefix='[%a] '")
             .arg(folder_->path());
     QString output;
     running_ = run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"),
@@ -160,6 +161,21 @@ void PrivateServer::Stop() {
          QStringLiteral("-w"), QStringLiteral("stop")},
         nullptr);
     running_ = false;
+}
+
+QStringList PrivateServer::Statements(const QString& application) const {
+    QFile log(folder_->filePath(QStringLiteral("server.log")));
+    QStringList statements;
+    if (!log.open(QIODevice::ReadOnly)) {
+        return statements;
+    }
+    const QByteArray prefix = "[" + application.toUtf8() + "] LOG:  statement: ";
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            statements << QString::fromUtf8(line.mid(prefix.size()));
+        }
+    }
+    return statements;
 }
 
 QString PrivateServer::Execute(const QString& database, const QString& sql) const {

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -43,6 +44,9 @@ public:
     /// Runs `sql` as the owner on `database`; the server's message on
     /// failure, empty on success.
     QString Execute(const QString& database, const QString& sql) const;
+    /// The statements the server has run for the application `application`
+    /// (libpq's application_name) so far, in their order, from its log.
+    QStringList Statements(const QString& application) const;
     /// The first column of the first row of a query, as text.
     QString Value(const QString& database, const QString& sql) const;
 

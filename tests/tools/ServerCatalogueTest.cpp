@@ -221,9 +221,14 @@ TEST_F(ServerCatalogue, AWarmStartReadsOnlyTheStateAndSeesAChangeOnTheServer) {
     const auto cold = open(uri);
     EXPECT_FALSE(cold->fromCache());
     const Variant old = valueOf(*cold, remark);
+    const qsizetype before = server_->Statements(QStringLiteral("stelvarn")).size();
     const auto warm = open(uri);
     EXPECT_TRUE(warm->fromCache());
     EXPECT_EQ(fullReads, 1);
+    // The warm start's only work on the server: the one query of the state.
+    const QStringList asked = server_->Statements(QStringLiteral("stelvarn")).mid(before);
+    ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(asked.front().contains(QLatin1String(engine::ChangeMarkerTable)));
     EXPECT_EQ(valueOf(*warm, remark), old);
 
     ASSERT_EQ(server_->Execute(QStringLiteral("warm"),
