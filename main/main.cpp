@@ -1,20 +1,16 @@
-// The program: the composition root. It wires the layers together in one
-// place (the real message box, pointer and help viewer, the start-up steps of
-// the catalogue and the window, the CAD application) and hands over to
+// The program: the composition root. ProgramWiring (main/wiring) connects the
+// layers in one place (the real message box, pointer and help viewer, the
+// start-up steps of the catalogue and the window, the CAD application on the
+// session bus); main() answers --version and --help, then hands over to
 // modMain::Main. Nothing includes this file.
 //
 // The CAD application is reached on the session bus: the running-instance
 // lookup finds the CAD host program (stelvarn-cad) there; when none runs,
 // attaching fails as with no CAD application.
 #include "app/ProgramVersion.h"
-#include "app/ToolkitTexts.h"
-#include "app/modApp.h"
 #include "app/modMain.h"
-#include "catalogue/CatalogueStartup.h"
-#include "catalogue/modAppCatalogue.h"
+#include "main/wiring/ProgramWiring.h"
 #include "seservices/automation/BusLookup.h"
-#include "ui/MainForm.h"
-#include "ui/QtSeams.h"
 
 #include <QApplication>
 
@@ -54,17 +50,6 @@ int answerInfoOption(int argc, char* argv[]) {
     return -1;
 }
 
-/// InitApp's steps of the higher layers.
-modApp::StartupSteps startupSteps() {
-    modApp::StartupSteps steps;
-    steps.InitToolbarButtons = modApp::InitToolbarButtons;
-    steps.CreateConnectionAndConnect = CatalogueStartup::CreateConnectionAndConnect;
-    steps.CreateRecordset = CatalogueStartup::CreateRecordset;
-    steps.LookupSetting = modApp::LookupSetting;
-    steps.LoadMainForm = ui::LoadMainForm;
-    return steps;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -72,10 +57,7 @@ int main(int argc, char* argv[]) {
         return status;
     }
     QApplication application(argc, argv);
-    ui::InstallQtSeams();
-    ToolkitTexts::InstallGerman();
-    modApp::SetStartupSteps(startupSteps());
-    cadbus::BusLookup::Install();
+    ProgramWiring::Install();
     {
         // Attach and first identification: a slow host holds the window back
         // for seconds at most, not for minutes.

@@ -12,8 +12,8 @@
 #include "app/SharedState.h"
 #include "app/modApp.h"
 #include "app/modMain.h"
-#include "catalogue/CatalogueStartup.h"
 #include "catalogue/modAppCatalogue.h"
+#include "main/wiring/ProgramWiring.h"
 #include "seservices/automation/BusLookup.h"
 #include "tests/support/TestSupport.h"
 #include "ui/DimfrmMain.h"
@@ -118,17 +118,12 @@ protected:
 
     /// Runs the tool's start-up up to its shown window.
     bool startTool() {
-        modApp::StartupSteps steps;
-        steps.InitToolbarButtons = modApp::InitToolbarButtons;
-        steps.CreateConnectionAndConnect = CatalogueStartup::CreateConnectionAndConnect;
-        steps.CreateRecordset = CatalogueStartup::CreateRecordset;
-        steps.LookupSetting = modApp::LookupSetting;
-        steps.LoadMainForm = [this] {
+        // The program's own start-up steps, with a window this test owns.
+        modApp::SetStartupSteps(ProgramWiring::StartupSteps([this] {
             images_ = std::make_unique<ui::frmImage>();
             form_ = std::make_unique<ui::frmMain>(*images_);
             form_->Form_Load();
-        };
-        modApp::SetStartupSteps(steps);
+        }));
         return !ends([] { modMain::Main(); }) && form_ && form_->isVisible();
     }
 

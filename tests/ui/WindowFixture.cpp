@@ -4,8 +4,8 @@
 #include "app/SharedState.h"
 #include "app/modApp.h"
 #include "app/modMain.h"
-#include "catalogue/CatalogueStartup.h"
 #include "catalogue/modAppCatalogue.h"
+#include "main/wiring/ProgramWiring.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
 
 #include <QJsonArray>
@@ -129,17 +129,12 @@ void WindowTest::Prepare(const char* active, const QByteArray& extra) {
         session =
             std::make_unique<standin::SessionScope>(json.isEmpty() ? sessionJson(active) : json);
     }
-    modApp::StartupSteps steps;
-    steps.InitToolbarButtons = modApp::InitToolbarButtons;
-    steps.CreateConnectionAndConnect = CatalogueStartup::CreateConnectionAndConnect;
-    steps.CreateRecordset = CatalogueStartup::CreateRecordset;
-    steps.LookupSetting = modApp::LookupSetting;
-    steps.LoadMainForm = [this] {
+    // The program's own start-up steps, with a window this test owns.
+    modApp::SetStartupSteps(ProgramWiring::StartupSteps([this] {
         images_ = std::make_unique<ui::frmImage>();
         form_ = std::make_unique<ui::frmMain>(*images_);
         form_->Form_Load();
-    };
-    modApp::SetStartupSteps(steps);
+    }));
 }
 
 bool WindowTest::Start(const char* active, const QByteArray& extra) {
