@@ -304,8 +304,17 @@ void loadRows(TableLoader& loader, PGresult* r, const std::vector<ColumnInfo>& c
                 loader.setInteger(c, number);
                 break;
             }
+            case ColumnType::Single: {
+                // As a file's Single: the float's 7 digits, not its binary
+                // tail (0.1 stays 0.1).
+                float number = 0;
+                const auto [end, ec] = std::from_chars(value, value + length, number);
+                loader.setDouble(c, ec == std::errc() && end == value + length
+                                        ? QString::number(number, 'g', 7).toDouble()
+                                        : QByteArray(value, length).toDouble());
+                break;
+            }
             case ColumnType::Currency:
-            case ColumnType::Single:
             case ColumnType::Double:
             case ColumnType::Decimal: {
                 double number = 0;

@@ -63,6 +63,16 @@ protected:
         if (!test_.isEmpty()) {
             exportTo(QStringLiteral("test"), test_);
         }
+        // Public Jet files with the column types the catalogues lack
+        // (Single, Currency, binary data, dates with times, names with blanks).
+        nwind_ = testsupport::TestDataPath(QStringLiteral("jet/nwind.mdb"));
+        dates_ = testsupport::TestDataPath(QStringLiteral("jet/DateTestDatabase.mdb"));
+        if (!nwind_.isEmpty()) {
+            exportTo(QStringLiteral("nwind"), nwind_);
+        }
+        if (!dates_.isEmpty()) {
+            exportTo(QStringLiteral("datum"), dates_);
+        }
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -104,6 +114,8 @@ protected:
     static QString why_;
     static QString demo_;
     static QString test_;
+    static QString nwind_;
+    static QString dates_;
     QTemporaryDir cache_;
 };
 
@@ -111,10 +123,14 @@ PrivateServer* ServerCatalogue::server_ = nullptr;
 QString ServerCatalogue::why_;
 QString ServerCatalogue::demo_;
 QString ServerCatalogue::test_;
+QString ServerCatalogue::nwind_;
+QString ServerCatalogue::dates_;
 
-TEST_F(ServerCatalogue, EveryTableReadsBackAsFromTheJetFile) {
+TEST_F(ServerCatalogue, EveryTableReadsBackAsFromTheJetFileWithItsTypes) {
     for (const auto& [database, file] : {std::pair{QStringLiteral("demo"), demo_},
-                                         std::pair{QStringLiteral("test"), test_}}) {
+                                         std::pair{QStringLiteral("test"), test_},
+                                         std::pair{QStringLiteral("nwind"), nwind_},
+                                         std::pair{QStringLiteral("datum"), dates_}}) {
         if (file.isEmpty()) {
             continue;
         }
