@@ -10,10 +10,9 @@
 #include "app/SharedState.h"
 #include "app/modApp.h"
 #include "app/modMain.h"
-#include "catalogue/CatalogueStartup.h"
 #include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/Database.h"
-#include "catalogue/modAppCatalogue.h"
+#include "main/wiring/ProgramWiring.h"
 #include "seservices/automation/BusLookup.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestSupport.h"
@@ -114,17 +113,12 @@ protected:
     }
 
     bool startTool() {
-        modApp::StartupSteps steps;
-        steps.InitToolbarButtons = modApp::InitToolbarButtons;
-        steps.CreateConnectionAndConnect = CatalogueStartup::CreateConnectionAndConnect;
-        steps.CreateRecordset = CatalogueStartup::CreateRecordset;
-        steps.LookupSetting = modApp::LookupSetting;
-        steps.LoadMainForm = [this] {
+        // The program's own start-up steps, with a window this test owns.
+        modApp::SetStartupSteps(ProgramWiring::StartupSteps([this] {
             images_ = std::make_unique<ui::frmImage>();
             form_ = std::make_unique<ui::frmMain>(*images_);
             form_->Form_Load();
-        };
-        modApp::SetStartupSteps(steps);
+        }));
         return !ends([] { modMain::Main(); }) && form_ && form_->isVisible();
     }
 
@@ -232,9 +226,7 @@ TEST_F(ServerEndToEnd, AStoppedServerStartsFromTheCacheWithANoteAndDoStillWorks)
 TEST_F(ServerEndToEnd, AStoppedServerWithoutACacheEndsTheStartWithTheReason) {
     server_->Stop();
     EXPECT_TRUE(ends([] {
-        modApp::StartupSteps steps;
-        steps.CreateConnectionAndConnect = CatalogueStartup::CreateConnectionAndConnect;
-        modApp::SetStartupSteps(steps);
+        modApp::SetStartupSteps(ProgramWiring::StartupSteps());
         modMain::Main();
     }));
     ASSERT_EQ(seams.messages.size(), 1U);
