@@ -9,6 +9,8 @@
 #include "tests/catalogue/engine/KatalogFixture.h"
 
 #include <QJsonArray>
+#include <QTest>
+#include <QToolBar>
 #include <QJsonDocument>
 
 namespace windowtest {
@@ -140,6 +142,16 @@ void WindowTest::Prepare(const char* active, const QByteArray& extra) {
 bool WindowTest::Start(const char* active, const QByteArray& extra) {
     Prepare(active, extra);
     return !Ends([] { modMain::Main(); }) && form_ && form_->isVisible();
+}
+
+void WindowTest::clickToolbar(int index) {
+    auto* toolbar = form_->findChild<QToolBar*>(QStringLiteral("tlbAction"));
+    ASSERT_TRUE(toolbar);
+    ASSERT_GE(index, 1);
+    ASSERT_LE(index, toolbar->actions().size());
+    QWidget* button = toolbar->widgetForAction(toolbar->actions().at(index - 1));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 QString WindowTest::status() const {

@@ -52,6 +52,12 @@ protected:
     }
 
     ui::frmMain& form() const { return *form_; }
+    /// Clicks toolbar button `index` (1 "do", 2 "help", 3 "exit"), found
+    /// through the toolbar tlbAction by its object name. A click whose work
+    /// ends the program goes through tlbAction_ButtonClick instead: the
+    /// tests' end of the process is an exception, which must not pass through
+    /// the toolkit's delivery of the mouse event.
+    void clickToolbar(int index);
     QString status() const;
     /// Entries of a drop-down level or of the list, in order.
     static QStringList entries(const ui::ChoiceComboBox& box);

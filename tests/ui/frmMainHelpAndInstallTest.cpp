@@ -44,13 +44,6 @@ protected:
     static void flushDeletes() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    /// Clicks toolbar button `index` (1 "do", 2 "help", 3 "exit").
-    void clickToolbar(int index) {
-        QAction* action = form().tlbAction->actions().at(index - 1);
-        QWidget* button = form().tlbAction->widgetForAction(action);
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     size_t volxControls() const {
         const auto part = session->app()->EnvironmentList()->Find(QStringLiteral("Part"));
         const auto bar = part ? part->Bars()->Find(QStringLiteral("VOLX")) : nullptr;

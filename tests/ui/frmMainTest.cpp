@@ -169,7 +169,7 @@ TEST_F(frmMainTest, DoWithAFailingPropertyWriteKeepsTheWindowAndTheMessage) {
     const QString werkstoff = QStringLiteral("doc:RohrAlt.par/Properties(Custom)/Item(Werkstoff)");
     standin::Faults::Arm(werkstoff, seid::Property::Value, {.on = standin::FaultOn::Put});
     standin::Faults::Arm(werkstoff, seid::Property::Delete, {.times = standin::Faults::Always});
-    EXPECT_FALSE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_FALSE(Ends([this] { clickToolbar(1); }));
     EXPECT_TRUE(form().isVisible());
     EXPECT_EQ(modApp::LastMessage, QStringLiteral("Fehler beim Schreiben von Werkstoff"));
     EXPECT_EQ(status(), modApp::LastMessage);
@@ -190,7 +190,7 @@ TEST_F(frmMainTest, DoWritesASheetMetalPartSelectedAfterAPart) {
 
 TEST_F(frmMainTest, DoWithoutAListSelectionShowsTheMessageAndClearsIt) {
     ASSERT_TRUE(Start("Rohr.par"));
-    EXPECT_FALSE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_FALSE(Ends([this] { clickToolbar(1); }));
     EXPECT_EQ(status(), QStringLiteral("Listenfeld auswählen"));
     EXPECT_TRUE(modApp::LastMessage.isEmpty());
 }
@@ -248,7 +248,7 @@ TEST_F(frmMainTest, WeiterarbeitenKeepsTheWindowAfterDoInAnAssemblyAndEmptiesThe
     assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
     ASSERT_TRUE(form().List1->isVisible());
 
-    EXPECT_FALSE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_FALSE(Ends([this] { clickToolbar(1); }));
     EXPECT_TRUE(form().isVisible());
     EXPECT_EQ(
         automation::Get(standin::Session::Resolve(QStringLiteral("doc:Baugruppe.asm/SelectSet")),
