@@ -7,6 +7,7 @@
 #include "tests/catalogue/engine/KatalogFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,8 @@ TEST(KatalogExport, SqliteFileReadsBackAsTheSameCatalogueWithItsIndexesAndCaseFr
     const ToolRun r = run({QStringLiteral("export"), mdb, target});
     ASSERT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("5 Tabellen"))) << r.err.toStdString();
+    // Readable by others as any new file is, not only by its writer.
+    EXPECT_TRUE(QFileInfo(target).permissions() & QFileDevice::ReadOther);
     expectSameCatalogue(mdb, target);
 
     // As a keeper sees the file in the sqlite3 shell: the indexes are there,

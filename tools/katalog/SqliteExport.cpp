@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -278,9 +279,14 @@ void SqliteFileTarget::Finish() {
         fail(QString::fromUtf8(sqlite3_errmsg(db_)));
     }
     db_ = nullptr;
-    // The file reaches the disk before it takes its name.
+    // The file reaches the disk before it takes its name, and gets the
+    // permissions of a new file (the temporary one is the user's alone), so
+    // that a catalogue on a share can be read by the designers.
     QFile written(temporary_);
-    if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!written.open(QIODevice::ReadWrite) || ::fchmod(written.handle(), 0666 & ~mask) != 0 ||
+        ::fsync(written.handle()) != 0) {
         fail(written.errorString());
     }
     written.close();
