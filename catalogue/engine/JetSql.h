@@ -13,8 +13,9 @@
 // - SELECT [DISTINCT] TOP n becomes a LIMIT n at the end of that SELECT (a
 //   subquery's too); on a top-level DISTINCT without ORDER BY the limit is
 //   left to the caller, who takes the first n rows after sorting. Unlike
-//   Jet, rows that tie with the last one are not added. TOP n PERCENT is
-//   left as it stands, and SQLite reports it.
+//   Jet, rows that tie with the last one are not added, and in a UNION the
+//   TOP of the first SELECT limits the whole result. TOP n PERCENT is left
+//   as it stands, and SQLite reports it.
 #pragma once
 
 #include <QString>
