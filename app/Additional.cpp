@@ -3,6 +3,7 @@
 #include "app/Seams.h"
 #include "app/UserLocale.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace Additional {
@@ -21,6 +22,13 @@ bool FileExists(const QString& path, bool showMessage) {
                               MsgIcon::Critical, QStringLiteral("Einstellungen überprüfen"));
     }
     return false;
+}
+
+QString PathBesideFile(const QString& path, const QString& settingsFile) {
+    if (path.isEmpty() || path.contains(QLatin1String("://")) || !QDir::isRelativePath(path)) {
+        return path;
+    }
+    return QDir::cleanPath(QFileInfo(settingsFile).absoluteDir().filePath(path));
 }
 
 bool TryParseDouble(const QString& text, double& value) {

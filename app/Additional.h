@@ -1,4 +1,5 @@
-// Small shared routines: file existence as the program checks it, the
+// Small shared routines: file existence as the program checks it, paths
+// written in the settings file, the
 // locale-aware number parse of the length box, and the two text routines of
 // the SQL condition builder.
 #pragma once
@@ -12,6 +13,13 @@ namespace Additional {
 /// not). An empty path or one ending in "/" is false without a message. With
 /// `showMessage`, a missing file is first reported in a message box.
 bool FileExists(const QString& path, bool showMessage);
+
+/// The file that `path`, written in the settings file `settingsFile`, names:
+/// a relative path is taken from that file's folder, so that the program and
+/// its tools find the same file from any working folder. An absolute path,
+/// an empty one and a URI (a text with "://", a catalogue on a server) come
+/// back as they are.
+QString PathBesideFile(const QString& path, const QString& settingsFile);
 
 /// Reads `text` as a number of the user's locale into `value`. On failure
 /// `value` keeps its content and the result is false.

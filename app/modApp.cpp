@@ -120,7 +120,9 @@ void InitApp() {
 
 bool ReadDbSettings() {
     const QString global = QStringLiteral("Global");
-    DbPath = modMain::IniFile->GetVal(modMain::IniPath, global, QStringLiteral("MDB"));
+    DbPath = Additional::PathBesideFile(
+        modMain::IniFile->GetVal(modMain::IniPath, global, QStringLiteral("MDB")),
+        modMain::IniPath);
     if (DbPath.isEmpty()) {
         LastMessage = QStringLiteral("Fehlender Datenbankname");
         return false;

@@ -127,6 +127,28 @@ TEST_F(StartupTest, RunsEveryStepInOrder) {
                   seams.file("katalog.mdb").toUtf8() + " hergestellt.\r\n");
 }
 
+TEST_F(StartupTest, ARelativeCatalogueIsFoundBesideTheSettingsFile) {
+    // Started from another folder, as from a desktop entry or a shell
+    // elsewhere: the working folder plays no part.
+    ASSERT_TRUE(QDir().mkpath(seams.file("daten")));
+    seams.writeFile(QStringLiteral("daten/katalog.mdb"), "x");
+    const QString before = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    for (const char* mdb : {"daten/katalog.mdb", "./daten/../daten/katalog.mdb"}) {
+        calls.clear();
+        writeIni(QByteArray("MDB=") + mdb + "\r\nInfo=T\r\n");
+        EXPECT_FALSE(runMain()) << mdb << ": " << modApp::LastMessage.toStdString();
+        EXPECT_TRUE(calls.contains("connect " + seams.file("daten/katalog.mdb"))) << mdb;
+    }
+    // A missing one is named with the path it was looked for at.
+    writeIni("MDB=fehlt.mdb\r\nInfo=T\r\n");
+    EXPECT_TRUE(runMain());
+    EXPECT_EQ(texts().value(0), QStringLiteral("Die gesuchte Datei\r\n") + seams.file("fehlt.mdb") +
+                                    QStringLiteral("\r\nexistiert nicht"));
+    QDir::setCurrent(before);
+}
+
 TEST_F(StartupTest, ReadsTheSavedWindowRectangle) {
     writeIni(validGlobal() + "[Stelvarn]\r\n-4\r\n-4\r\n400\r\n300\r\n");
     runMain();

@@ -8,6 +8,7 @@
 #include "tests/catalogue/engine/KatalogFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -397,6 +398,20 @@ TEST(KatalogSettingsFile, CheckAndQueryTakeCatalogueTableAndPasswordFromIt) {
     EXPECT_EQ(query.status, katalog::ExitOk);
     EXPECT_EQ(query.out, QStringLiteral("Anzahl\n50\n"));
     EXPECT_FALSE(query.err.contains(QStringLiteral("stahl")));
+}
+
+TEST(KatalogSettingsFile, ARelativeCatalogueIsTakenFromTheSettingsFilesFolder) {
+    REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("daten")));
+    ASSERT_TRUE(QFile::copy(mdb, dir.filePath(QStringLiteral("daten/katalog.mdb"))));
+    const QString ini = writeIni(dir, QStringLiteral("daten/katalog.mdb"),
+                                 QStringLiteral("EINSTELLUNGEN"));
+    // The working folder is another one.
+    const ToolRun query = run({QStringLiteral("query"), QStringLiteral("--ini"), ini,
+                               QStringLiteral("SELECT COUNT(*) AS Anzahl FROM STELVARN")});
+    EXPECT_EQ(query.status, katalog::ExitOk) << query.err.toStdString();
+    EXPECT_EQ(query.out, QStringLiteral("Anzahl\n50\n"));
 }
 
 TEST(KatalogSettingsFile, ProtectedCatalogueWithoutPasswordCannotBeOpened) {

@@ -1,5 +1,6 @@
 #include "tools/katalog/KatalogTool.h"
 
+#include "app/Additional.h"
 #include "app/Errors.h"
 #include "app/INIcls.h"
 #include "app/ServerUri.h"
@@ -73,7 +74,8 @@ const QString Usage = QStringLiteral(
     "cache zeigt den Ordner der zwischengespeicherten Katalogabbilder und ihre Größe;\n"
     "--clear löscht sie.\n"
     "Mit --ini werden MDB, Info und DbPassword aus der Einstellungsdatei (Abschnitt Global)\n"
-    "gelesen. Ein Kennwort wird nie auf der Befehlszeile angegeben.\n"
+    "gelesen; ein relativer MDB-Pfad gilt vom Ordner der Einstellungsdatei aus, wie im\n"
+    "Programm. Ein Kennwort wird nie auf der Befehlszeile angegeben.\n"
     "Optionen mit Wert gehen als --option WERT oder --option=WERT.\n"
     "Rückgabewert: 0 in Ordnung, 1 Befunde oder Abfrage gescheitert, 2 Katalog nicht zu\n"
     "öffnen oder falscher Aufruf.\n");
@@ -121,7 +123,8 @@ QString readSettings(const QString& iniPath, Source& source) {
     }
     INIcls ini;
     const QString global = QStringLiteral("Global");
-    source.path = ini.GetVal(iniPath, global, QStringLiteral("MDB"));
+    source.path =
+        Additional::PathBesideFile(ini.GetVal(iniPath, global, QStringLiteral("MDB")), iniPath);
     if (source.path.isEmpty()) {
         return QStringLiteral("Fehlender Datenbankname");
     }
