@@ -21,6 +21,7 @@ struct State {
     MessageBoxHandler messageBox;
     ExitHandler exit;
     QString programFolder;
+    QString programFileName;
     ClockHandler clock;
     RunningCopyCheck runningCopy;
     MousePointerHandler mousePointer;
@@ -88,6 +89,17 @@ QString ProgramFolder() {
         return state().programFolder;
     }
     return QCoreApplication::applicationDirPath();
+}
+
+void SetProgramFileName(const QString& name) {
+    state().programFileName = name;
+}
+
+QString ProgramFileName() {
+    if (!state().programFileName.isEmpty()) {
+        return state().programFileName;
+    }
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
 void SetClock(ClockHandler clock) {

@@ -37,6 +37,10 @@ void SetExitHandler(ExitHandler handler);
 /// at a temporary folder.
 void SetProgramFolder(const QString& folder);
 QString ProgramFolder();
+/// The name of the program file in that folder, as the file system spells
+/// it. Tests set their own.
+void SetProgramFileName(const QString& name);
+QString ProgramFileName();
 
 /// The current date and time.
 using ClockHandler = std::function<QDateTime()>;

@@ -175,7 +175,9 @@ void SEGetFeatcls::Clear() {
 }
 
 void SEGetFeatcls::LoadMakro() {
-    modAddIcon::AddMacroButton(SEApp, AppTitle,
+    // The button starts the program file by its own name, which differs
+    // from the application title in letter case.
+    modAddIcon::AddMacroButton(SEApp, Seams::ProgramFileName(),
                                QStringLiteral("Formelemente aus Bibliothek bearbeiten"),
                                QStringLiteral("Formelement-Bibliothek"));
 }

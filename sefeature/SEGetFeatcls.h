@@ -153,8 +153,8 @@ public:
 
     /// Adds or updates the program's button on the CAD application's command
     /// bar (modAddIcon::AddMacroButton with the application held here, the
-    /// command "Stelvarn" and the button's two texts). Silent; with no
-    /// application nothing is installed.
+    /// program file's name as the command and the button's two texts).
+    /// Silent; with no application nothing is installed.
     void LoadMakro();
 
     // --- Read access for the controller and tests -------------------------------

@@ -19,6 +19,7 @@ protected:
 
 TEST_F(LoadMakro, InstallsTheButtonInTheCurrentEnvironmentAndLeavesTheApplicationUsable) {
     ASSERT_TRUE(Attach(QStringLiteral("Rohr.par")));
+    Seams::SetProgramFileName(QStringLiteral("stelvarn"));
     std::vector<MousePointer> pointer;
     Seams::SetMousePointerHandler([&pointer](MousePointer shape) { pointer.push_back(shape); });
 
@@ -30,7 +31,8 @@ TEST_F(LoadMakro, InstallsTheButtonInTheCurrentEnvironmentAndLeavesTheApplicatio
     ASSERT_TRUE(volx);
     ASSERT_EQ(volx->ControlList()->items.size(), 1u);
     const auto button = volx->ControlList()->items.front();
-    EXPECT_EQ(button->MacroText(), seams.folder() + QStringLiteral("/Stelvarn"));
+    // The program file's own name: file names are case-sensitive here.
+    EXPECT_EQ(button->MacroText(), seams.folder() + QStringLiteral("/stelvarn"));
     EXPECT_EQ(button->FirstText(), QStringLiteral("Formelemente aus Bibliothek bearbeiten"));
     EXPECT_EQ(button->SecondText(), QStringLiteral("Formelement-Bibliothek"));
     EXPECT_EQ(pointer, (std::vector<MousePointer>{MousePointer::Hourglass, MousePointer::Default}));
