@@ -1,9 +1,12 @@
 #include "ui/ChoiceComboBox.h"
 
+#include <QWheelEvent>
+
 namespace ui {
 
 ChoiceComboBox::ChoiceComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
         if (changingFromCode_ == 0) {
             runClick();
@@ -59,6 +62,15 @@ std::optional<int32_t> ChoiceComboBox::ItemData(int index) const {
         return std::nullopt;
     }
     return data.value<int32_t>();
+}
+
+void ChoiceComboBox::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        // Left to the parent, which scrolls or ignores it.
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void ChoiceComboBox::runClick() {

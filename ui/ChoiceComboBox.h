@@ -42,6 +42,12 @@ public:
     /// Item data of entry `index`; none when it has none or there is no such entry.
     std::optional<int32_t> ItemData(int index) const;
 
+protected:
+    /// The wheel changes the selection only of a box that has the focus: one
+    /// passing under the mouse keeps the user's choice (the wheel gives no
+    /// focus either).
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     void runClick();
 

@@ -4,6 +4,7 @@
 #include "app/UserLocale.h"
 #include "ui/DimFrame0.h"
 #include "ui/Twips.h"
+#include "ui/WindowManagerHints.h"
 #include "ui/frmImage.h"
 #include "ui/frmMain.h"
 #include "ui/modButtonToolbar.h"
@@ -12,6 +13,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QToolBar>
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace DimfrmMain {
 
@@ -51,7 +55,32 @@ void setMessagePanelWidth(ui::frmMain& form) {
     }
 }
 
+/// The keyboard starts on the first choice level: the first drop-down list,
+/// or the list when the type has only one level.
+void focusFirstLevel(ui::frmMain& form) {
+    for (QWidget* level : std::initializer_list<QWidget*>{form.cmbAW[0], form.List1}) {
+        if (level->isVisible()) {
+            level->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 } // namespace
+
+void ApplySizeLimits(ui::frmMain& form) {
+    const QSize frame = form.frameGeometry().size() - form.geometry().size();
+    const auto client = [&](int32_t width, int32_t height) {
+        return QSize(std::max(1, Twips::ToPixels(width, form.logicalDpiX()) - frame.width()),
+                     std::max(1, Twips::ToPixels(height, form.logicalDpiY()) - frame.height()));
+    };
+    const QSize smallest = client(MinWindowWidth, MinWindowHeight);
+    const QSize largest = client(MaxWindowWidth, MaxWindowHeight);
+    if (form.minimumSize() != smallest || form.maximumSize() != largest) {
+        form.setMinimumSize(smallest);
+        form.setMaximumSize(largest);
+    }
+}
 
 void InitMainWindow(ui::frmMain& form) {
     const RefreshScope refreshing;
@@ -65,7 +94,11 @@ void InitMainWindow(ui::frmMain& form) {
                                    {1, 2, 3}, form.Images().Imldefault);
 
     PlaceChoiceFrame(form, 0, true, -20, outer.height() - 1200, 20, outer.width() - 650);
+    // The frame the window manager is asked for is known to it when it first
+    // maps the window.
+    WindowManagerHints::RequestToolFrame(form);
     form.show();
+    ApplySizeLimits(form);
     // The outer size stays the one placed, also when the frame is known now.
     Twips::SettleOuterSize(form);
     setMessagePanelWidth(form);
@@ -103,6 +136,7 @@ void InitMainWindow(ui::frmMain& form) {
         ShowStatus(form, modApp::LastMessage, kMessagePanel);
         modApp::LastMessage.clear();
     }
+    focusFirstLevel(form);
 }
 
 void ResizeMainWindow(ui::frmMain& form) {
@@ -111,17 +145,21 @@ void ResizeMainWindow(ui::frmMain& form) {
     }
     const RefreshScope refreshing;
     QSize outer = Twips::OuterSize(form);
-    QSize wanted = outer;
-    if (wanted.width() > MaxWindowWidth) {
-        wanted.setWidth(MaxWindowWidth);
-    } else if (wanted.width() < MinWindowWidth) {
-        wanted.setWidth(MinWindowWidth);
-    }
-    if (wanted.height() > MaxWindowHeight) {
-        wanted.setHeight(MaxWindowHeight);
-    } else if (wanted.height() < MinWindowHeight) {
-        wanted.setHeight(MinWindowHeight);
-    }
+    // A size the toolkit's own limits stopped at is the limit, though in
+    // whole pixels it reads a few twips short of it.
+    const auto limited = [](int32_t size, double dpi, int32_t smallest, int32_t largest) {
+        const int pixels = Twips::ToPixels(size, dpi);
+        if (size > largest || pixels >= Twips::ToPixels(largest, dpi)) {
+            return largest;
+        }
+        if (size < smallest || pixels <= Twips::ToPixels(smallest, dpi)) {
+            return smallest;
+        }
+        return size;
+    };
+    const QSize wanted(
+        limited(outer.width(), form.logicalDpiX(), MinWindowWidth, MaxWindowWidth),
+        limited(outer.height(), form.logicalDpiY(), MinWindowHeight, MaxWindowHeight));
     if (wanted != outer) {
         Twips::SetOuterSize(form, wanted);
         outer = wanted;

@@ -45,6 +45,10 @@ void InitMainWindow(ui::frmMain& form);
 /// Keeps the window within the size limits and lays it out again; does
 /// nothing while IsRefreshing is set.
 void ResizeMainWindow(ui::frmMain& form);
+/// Hands the size limits (outer twips) to the toolkit as the window's
+/// minimum and maximum size, less its frame as far as it is known, so that a
+/// window manager stops a drag at them. Call again when the frame changes.
+void ApplySizeLimits(ui::frmMain& form);
 /// Sets, in this order, visibility, top, height, left and width of element
 /// `index` of Frame1 (only 0 exists; other indexes do nothing).
 void PlaceChoiceFrame(ui::frmMain& form, int16_t index, bool visible, int32_t top, int32_t height,

@@ -125,11 +125,19 @@ void resizeOuter(QWidget& window, const QSize& outer) {
 void SetOuterSize(QWidget& window, const QSize& twips) {
     const QSize outer(ToPixels(twips.width(), dpiX(window)),
                       ToPixels(twips.height(), dpiY(window)));
+    const QSize expected = clientFor(window, outer) + frameExtra(window);
     // Remembered before resizing: the resize handler that runs inside
     // resize() already reads the new size in twips.
     window.setProperty(kOuterTwipsProperty, twips);
-    window.setProperty(kOuterPixelsProperty, clientFor(window, outer) + frameExtra(window));
+    window.setProperty(kOuterPixelsProperty, expected);
     resizeOuter(window, outer);
+    // A size the toolkit did not give (it keeps the window within its
+    // minimum and maximum) is read back from the pixels, unless the resize
+    // handler has meanwhile placed the window at a size of its own.
+    if (window.frameGeometry().size() != expected &&
+        window.property(kOuterTwipsProperty).toSize() == twips) {
+        window.setProperty(kOuterTwipsProperty, QVariant());
+    }
     window.setProperty(kOuterPixelsProperty, window.frameGeometry().size());
 }
 

@@ -15,10 +15,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
+
+#include <initializer_list>
 
 namespace ui {
 namespace {
@@ -48,6 +52,12 @@ frmMain::frmMain(frmImage& images)
 
     txtBemerkungen = named(new QPlainTextEdit(this), QStringLiteral("txtBemerkungen"));
     Twips::SetGeometry(*txtBemerkungen, QRect(2160, 4080, 1932, 288));
+    // The catalogue's remark is read and copied, never changed here; Tab
+    // goes on to the next control instead of typing a tab.
+    txtBemerkungen->setReadOnly(true);
+    txtBemerkungen->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                            Qt::TextSelectableByKeyboard);
+    txtBemerkungen->setTabChangesFocus(true);
 
     tlbAction = named(new QToolBar(this), QStringLiteral("tlbAction"));
     Twips::SetGeometry(*tlbAction, QRect(4440, 840, 672, 480));
@@ -111,6 +121,16 @@ frmMain::frmMain(frmImage& images)
     mnuAddIcon = mnuPopup->addAction(QStringLiteral("Installieren"));
     mnuAddIcon->setObjectName(QStringLiteral("mnuAddIcon"));
     connect(mnuAddIcon, &QAction::triggered, this, [this] { mnuAddIcon_Click(); });
+
+    // The keyboard goes through the window as it reads: the levels, the
+    // list, the length or bend row, the check box, the remarks.
+    QWidget* previous = cmbAW[0];
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             cmbAW[1], cmbAW[2], cmbAW[3], List1, txtLänge, cmbBiegewerte, chkShowAll,
+             txtBemerkungen}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     connect(tlbAction, &QToolBar::actionTriggered, this, [this](QAction* action) {
         tlbAction_ButtonClick(static_cast<int>(tlbAction->actions().indexOf(action)) + 1);
@@ -204,7 +224,16 @@ void frmMain::tlbAction_ButtonClick(int index) {
 }
 
 void frmMain::showHelp() {
-    const QString failure = Seams::OpenHelp(modMain::AppPath + QStringLiteral("Stelvarn.chm"));
+    const QString helpFile = modMain::AppPath + QStringLiteral("Stelvarn.chm");
+    // A missing file would otherwise leave the command without a word.
+    if (!QFileInfo(helpFile).isFile()) {
+        DimfrmMain::ShowStatus(*this,
+                               QStringLiteral("Hilfedatei ") + QDir::toNativeSeparators(helpFile) +
+                                   QStringLiteral(" nicht gefunden"),
+                               kMessagePanel);
+        return;
+    }
+    const QString failure = Seams::OpenHelp(helpFile);
     if (!failure.isEmpty()) {
         DimfrmMain::ShowStatus(*this, failure, kMessagePanel);
     }
@@ -316,11 +345,17 @@ void frmMain::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     // Framing the shown window moves its client area.
     Twips::SettleOuterSize(*this);
+    if (isVisible()) {
+        DimfrmMain::ApplySizeLimits(*this);
+    }
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Twips::SettleOuterSize(*this);
+    if (isVisible()) {
+        DimfrmMain::ApplySizeLimits(*this);
+    }
     // The status bar is docked at the bottom over the full width.
     const int barHeight = StatusBar1->sizeHint().height();
     StatusBar1->setGeometry(0, height() - barHeight, width(), barHeight);
@@ -338,8 +373,9 @@ void frmMain::mousePressEvent(QMouseEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    // The window has no close button; a close from the desktop (a key of the
-    // window manager) ends the program as "exit" does.
+    // The window asks for no close button; a close from the desktop (a
+    // window manager that shows one anyway, its window menu or its key) ends
+    // the program as "exit" does.
     event->ignore();
     if (!unloaded_) {
         tlbAction_ButtonClick(3);

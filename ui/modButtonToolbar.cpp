@@ -5,12 +5,37 @@
 #include "ui/Twips.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLayout>
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace modButtonToolbar {
+namespace {
+
+struct CommandKeys {
+    QList<QKeySequence> keys;
+    QString shownAs; ///< as the tooltip names them
+};
+
+/// The keys of a command by its key in the button table; none for others.
+CommandKeys keysOf(const QString& key) {
+    if (key == QLatin1String("do")) {
+        // Return on the main block and Enter on the number pad.
+        return {{QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
+                QStringLiteral("Strg+Eingabe")};
+    }
+    if (key == QLatin1String("help")) {
+        return {{QKeySequence(Qt::Key_F1)}, QStringLiteral("F1")};
+    }
+    if (key == QLatin1String("exit")) {
+        return {{QKeySequence(Qt::Key_Escape)}, QStringLiteral("Esc")};
+    }
+    return {};
+}
+
+} // namespace
 
 void BuildToolbar(QToolBar& toolbar, int32_t width, int16_t docking, int32_t left, int32_t height,
                   int32_t top, int16_t buttonStyle, const QList<int>& rows,
@@ -42,11 +67,17 @@ void BuildToolbar(QToolBar& toolbar, int32_t width, int16_t docking, int32_t lef
         action->setObjectName(entry.Key);
         action->setIcon(QIcon(QPixmap::fromImage(images.Picture(entry.Key))));
         action->setCheckable(buttonStyle == 1);
-        action->setToolTip(entry.Tooltip);
+        const CommandKeys keys = keysOf(entry.Key);
+        const QString tooltip = keys.keys.isEmpty()
+                                    ? entry.Tooltip
+                                    : entry.Tooltip + QStringLiteral(" (") + keys.shownAs +
+                                          QLatin1Char(')');
+        action->setShortcuts(keys.keys);
+        action->setToolTip(tooltip);
         toolbar.addAction(action);
         if (QWidget* button = toolbar.widgetForAction(action)) {
             button->setObjectName(QStringLiteral("tlbAction_") + entry.Key);
-            button->setToolTip(entry.Tooltip);
+            button->setToolTip(tooltip);
         }
     }
 }

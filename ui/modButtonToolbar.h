@@ -19,7 +19,9 @@ namespace modButtonToolbar {
 /// for each row number of `rows`, in order, a button without caption whose
 /// key (objectName) and tooltip are the row's and whose picture is the image
 /// with that key. Button style 0 is a push button, 1 a check button. Rows
-/// outside ToolbarButtons are skipped.
+/// outside ToolbarButtons are skipped. The commands "do", "help" and "exit"
+/// get the keys a Windows user expects (Ctrl+Enter, F1, Esc), named in
+/// their tooltips.
 void BuildToolbar(QToolBar& toolbar, int32_t width, int16_t docking, int32_t left, int32_t height,
                   int32_t top, int16_t buttonStyle, const QList<int>& rows,
                   const ui::ImageList& images);

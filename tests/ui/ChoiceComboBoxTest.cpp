@@ -3,7 +3,10 @@
 // a change, a user's choice runs it too.
 #include "ui/ChoiceComboBox.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,37 @@ TEST_F(ChoiceComboBoxTest, AUserChoiceClicks) {
     QTest::keyClick(&box, Qt::Key_Down);
     EXPECT_EQ(clicks, std::vector<int>({0, 1}));
     EXPECT_EQ(box.Text(), QStringLiteral("b"));
+}
+
+TEST_F(ChoiceComboBoxTest, TheWheelChangesTheSelectionOnlyWhenTheBoxHasTheFocus) {
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    box.setParent(&window);
+    box.move(0, 40);
+    for (const char* text : {"a", "b", "c"}) {
+        box.AddItem(QLatin1String(text));
+    }
+    box.SetListIndex(1);
+    clicks.clear();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    const auto wheel = [this] {
+        const QPointF at(box.width() / 2.0, box.height() / 2.0);
+        QWheelEvent event(at, box.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&box, &event);
+    };
+    wheel();
+    EXPECT_EQ(box.ListIndex(), 1) << "the wheel passing over the box";
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_TRUE(other->hasFocus()) << "the wheel gives no focus";
+    box.setFocus();
+    wheel();
+    EXPECT_EQ(box.ListIndex(), 2);
+    EXPECT_EQ(clicks, std::vector<int>({2}));
+    box.setParent(nullptr);
 }
 
 TEST_F(ChoiceComboBoxTest, AClickHandlerThatSelectsElsewhereNests) {

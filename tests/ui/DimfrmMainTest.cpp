@@ -63,6 +63,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResizeLimitTest,
                                            ResizeCase{"Within", {5000, 6000}, {5000, 6000}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DimfrmMainTest, TheToolkitKeepsADragWithinTheLimits) {
+    // The window manager reads the limits from the toolkit while the user
+    // drags; they are the outer limits less the frame.
+    ASSERT_TRUE(Start("RohrAlt.par"));
+    const QSize frame = form().frameGeometry().size() - form().geometry().size();
+    const auto pixels = [this](int w, int h) {
+        return QSize(Twips::ToPixels(w, form().logicalDpiX()),
+                     Twips::ToPixels(h, form().logicalDpiY()));
+    };
+    EXPECT_EQ(form().minimumSize() + frame, pixels(3800, 4200));
+    EXPECT_EQ(form().maximumSize() + frame, pixels(20000, 20000));
+    // A size outside them is not even shown for a moment.
+    form().resize(40, 30);
+    EXPECT_EQ(form().frameGeometry().size(), pixels(3800, 4200));
+}
+
 TEST_F(DimfrmMainTest, AResizeSetsTheCheckBoxBackAndRefills) {
     ASSERT_TRUE(Start("RohrAlt.par"));
     form().chkShowAll->SetValue(true);

@@ -5,12 +5,14 @@
 #include "app/SharedState.h"
 #include "seservices/modAddIcon.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/DimfrmMain.h"
 #include "ui/HelpWindow.h"
 #include "ui/QtSeams.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMessageBox>
@@ -54,9 +56,13 @@ protected:
 TEST_F(frmMainHelpAndInstallTest, HelpOpensTheHelpWindowAndTheUnloadClosesIt) {
     ASSERT_TRUE(Start("RohrAlt.par"));
 
-    // No help file in the program folder: nothing opens, nothing is said.
+    // No help file in the program folder: nothing opens, the status bar says why.
     clickToolbar(2);
     EXPECT_TRUE(HelpWindow::OpenWindows().isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("Hilfedatei ") + seams.file(QStringLiteral("Stelvarn.chm")) +
+                            QStringLiteral(" nicht gefunden"));
+    EXPECT_TRUE(seams.messages.empty());
+    DimfrmMain::ShowStatus(form(), QString(), 1);
 
     ASSERT_TRUE(QFile::copy(kHelpFile, seams.file(QStringLiteral("Stelvarn.chm"))));
     clickToolbar(2);
@@ -135,7 +141,10 @@ TEST_F(frmMainHelpAndInstallTest, InstallierenTwiceWritesTheBitmapAndLeavesOneBu
                             ->Find(QStringLiteral("VOLX"))
                             ->ControlList()
                             ->items.front();
-    EXPECT_EQ(button->MacroText(), seams.folder() + QStringLiteral("/Stelvarn"));
+    // The program file by its own name; here the program is the test's.
+    EXPECT_EQ(button->MacroText(),
+              seams.folder() + QLatin1Char('/') +
+                  QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     EXPECT_EQ(button->Picture(), bitmap);
     EXPECT_EQ(button->SecondText(), QStringLiteral("Formelement-Bibliothek"));
 

@@ -106,7 +106,9 @@ TEST_F(frmMainTest, TheToolbarHasItsThreeButtonsWithPicturesAndTooltips) {
     const char* const tips[] = {"Dimensionen und Eigenschaften schreiben", "Hilfe", "Beenden"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(actions[i]->objectName(), QLatin1String(keys[i]));
-        EXPECT_EQ(actions[i]->toolTip(), QString::fromUtf8(tips[i]));
+        // Followed by the command's key (below).
+        EXPECT_TRUE(actions[i]->toolTip().startsWith(QString::fromUtf8(tips[i])))
+            << actions[i]->toolTip().toStdString();
         EXPECT_FALSE(actions[i]->icon().isNull());
         EXPECT_TRUE(actions[i]->text().isEmpty() || actions[i]->iconText() == actions[i]->text());
     }
@@ -295,6 +297,84 @@ TEST_F(frmMainTest, TheLengthBoxSelectsItsWholeTextOnFocus) {
     QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(form().txtLänge, &focus);
     EXPECT_EQ(form().txtLänge->selectedText(), QStringLiteral("1200"));
+}
+
+// --- Keyboard -------------------------------------------------------------------
+
+class frmMainKeyboardTest : public frmMainTest {
+protected:
+    /// Starts on `active` with the window active, as the user finds it.
+    bool startActive(const char* active) {
+        if (!Start(active)) {
+            return false;
+        }
+        form().activateWindow();
+        return QTest::qWaitForWindowActive(&form());
+    }
+};
+
+TEST_F(frmMainKeyboardTest, TheFirstLevelHasTheFocusAtStart) {
+    ASSERT_TRUE(startActive("RohrAlt.par"));
+    EXPECT_EQ(QApplication::focusWidget(), form().cmbAW[0]);
+}
+
+TEST_F(frmMainKeyboardTest, WithOneLevelTheListHasTheFocusAtStart) {
+    ASSERT_TRUE(startActive("Sonder.par"));
+    EXPECT_EQ(QApplication::focusWidget(), form().List1);
+}
+
+TEST_F(frmMainKeyboardTest, TheRemarksCanBeReadAndCopiedButNotChangedAndTabLeavesThem) {
+    ASSERT_TRUE(startActive("RohrAlt.par"));
+    const QString remark = QStringLiteral("Mindestmenge 6 m");
+    form().txtBemerkungen->setPlainText(remark);
+    form().txtBemerkungen->setFocus();
+    QTest::keyClicks(form().txtBemerkungen, QStringLiteral("xy"));
+    EXPECT_EQ(form().txtBemerkungen->toPlainText(), remark);
+    QTest::keyClick(form().txtBemerkungen, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form().txtBemerkungen->textCursor().selectedText(), remark);
+    EXPECT_TRUE(form().txtBemerkungen->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QTest::keyClick(form().txtBemerkungen, Qt::Key_Tab);
+    EXPECT_EQ(form().txtBemerkungen->toPlainText(), remark);
+    EXPECT_NE(QApplication::focusWidget(), form().txtBemerkungen);
+}
+
+TEST_F(frmMainKeyboardTest, TheCommandsHaveTheirKeysShownInTheTooltips) {
+    ASSERT_TRUE(startActive("RohrAlt.par"));
+    const QList<QAction*> actions = form().tlbAction->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Return)));
+    EXPECT_TRUE(actions[0]->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Enter)));
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(actions[2]->shortcut(), QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(actions[0]->toolTip(),
+              QStringLiteral("Dimensionen und Eigenschaften schreiben (Strg+Eingabe)"));
+    EXPECT_EQ(actions[1]->toolTip(), QStringLiteral("Hilfe (F1)"));
+    EXPECT_EQ(actions[2]->toolTip(), QStringLiteral("Beenden (Esc)"));
+    // The table of the buttons keeps its texts.
+    EXPECT_EQ(modApp::ToolbarButtons(1).Tooltip,
+              QStringLiteral("Dimensionen und Eigenschaften schreiben"));
+}
+
+TEST_F(frmMainKeyboardTest, F1OpensTheHelpCtrlEnterWritesAndEscEnds) {
+    ASSERT_TRUE(startActive("RohrAlt.par"));
+    // F1 without the help file says so.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(status(), QStringLiteral("Hilfedatei ") + seams.file(QStringLiteral("Stelvarn.chm")) +
+                            QStringLiteral(" nicht gefunden"));
+    ASSERT_EQ(form().List1->Text(), QStringLiteral("42,4 x 2,6"));
+    form().txtLänge->setFocus();
+    EXPECT_TRUE(Ends([this] {
+        QTest::keyClick(form().txtLänge, Qt::Key_Return, Qt::ControlModifier);
+    })) << status().toStdString();
+    EXPECT_EQ(modApp::ChosenItemId, 102) << "the part was written";
+}
+
+TEST_F(frmMainKeyboardTest, EscEndsAsExit) {
+    ASSERT_TRUE(startActive("RohrAlt.par"));
+    modApp::LastMessage = QStringLiteral("Fehler beim Schreiben von Werkstoff");
+    EXPECT_TRUE(Ends([this] { QTest::keyClick(form().List1, Qt::Key_Escape); }));
+    EXPECT_TRUE(seams.messages.empty());
+    EXPECT_FALSE(form().isVisible());
 }
 
 TEST_F(frmMainTest, TheWindowOpensAtTheSavedRectangle) {
