@@ -69,7 +69,7 @@ void focusFirstLevel(ui::frmMain& form) {
 } // namespace
 
 void ApplySizeLimits(ui::frmMain& form) {
-    const QSize frame = form.frameGeometry().size() - form.geometry().size();
+    const QSize frame = Twips::FrameExtra(form);
     const auto client = [&](int32_t width, int32_t height) {
         return QSize(std::max(1, Twips::ToPixels(width, form.logicalDpiX()) - frame.width()),
                      std::max(1, Twips::ToPixels(height, form.logicalDpiY()) - frame.height()));

@@ -32,14 +32,21 @@ QRect fromPixels(const QWidget& w, const QRect& pixels) {
                  FromPixels(pixels.width(), dpiX(w)), FromPixels(pixels.height(), dpiY(w)));
 }
 
-/// The frame's extra size around the client area of a top-level window.
-QSize frameExtra(const QWidget& window) {
+} // namespace
+
+// While a window manager takes the window into its frame, the toolkit may for
+// a moment report a frame of 1 x 1 pixels around the whole window: such a
+// frame, smaller than the window, is not known yet either (taken as it
+// stands, the window would grow by its own size).
+QSize FrameExtra(const QWidget& window) {
     const QRect outer = window.frameGeometry();
     const QRect inner = window.geometry();
-    return QSize(outer.width() - inner.width(), outer.height() - inner.height());
+    const QSize extra(outer.width() - inner.width(), outer.height() - inner.height());
+    if (extra.width() < 0 || extra.height() < 0) {
+        return QSize(0, 0);
+    }
+    return extra;
 }
-
-} // namespace
 
 int ToPixels(int twips, double dpi) {
     return static_cast<int>(std::lround(twips * dpi / kPerInch));
@@ -105,7 +112,7 @@ namespace {
 /// The client size that gives the window the outer size `outer` (pixels)
 /// with its frame as it is known now.
 QSize clientFor(const QWidget& window, const QSize& outer) {
-    const QSize extra = frameExtra(window);
+    const QSize extra = FrameExtra(window);
     return QSize(std::max(1, outer.width() - extra.width()),
                  std::max(1, outer.height() - extra.height()));
 }
@@ -114,7 +121,7 @@ QSize clientFor(const QWidget& window, const QSize& outer) {
 /// not known yet, the size is also kept for SettleOuterSize.
 void resizeOuter(QWidget& window, const QSize& outer) {
     window.setProperty(kPendingOuterProperty,
-                       frameExtra(window).isNull()
+                       FrameExtra(window).isNull()
                            ? QVariant(QRect(window.frameGeometry().topLeft(), outer))
                            : QVariant());
     window.resize(clientFor(window, outer));
@@ -125,7 +132,7 @@ void resizeOuter(QWidget& window, const QSize& outer) {
 void SetOuterSize(QWidget& window, const QSize& twips) {
     const QSize outer(ToPixels(twips.width(), dpiX(window)),
                       ToPixels(twips.height(), dpiY(window)));
-    const QSize expected = clientFor(window, outer) + frameExtra(window);
+    const QSize expected = clientFor(window, outer) + FrameExtra(window);
     // Remembered before resizing: the resize handler that runs inside
     // resize() already reads the new size in twips.
     window.setProperty(kOuterTwipsProperty, twips);
@@ -149,7 +156,7 @@ void SetOuterPixels(QWidget& window, const QSize& pixels) {
 
 void SettleOuterSize(QWidget& window) {
     const QVariant pending = window.property(kPendingOuterProperty);
-    if (!pending.isValid() || frameExtra(window).isNull()) {
+    if (!pending.isValid() || FrameExtra(window).isNull()) {
         return;
     }
     window.setProperty(kPendingOuterProperty, QVariant());

@@ -34,6 +34,9 @@ void SetTop(QWidget& widget, int twips);
 void SetWidth(QWidget& widget, int twips);
 void SetHeight(QWidget& widget, int twips);
 
+/// The frame's extra size around the client area of a top-level window, in
+/// pixels; null while it is not known (no window manager, not framed yet).
+QSize FrameExtra(const QWidget& window);
 /// Size of a top-level window including its frame (title bar and border),
 /// in twips; the same remembering rule as Geometry.
 QSize OuterSize(const QWidget& window);

@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -743,6 +744,19 @@ public:
         }
     }
     QString Missing() const { return missing_; }
+    /// Runs an X11 tool (xprop, xdotool) on the screen; its output, empty
+    /// when it fails.
+    QString Tool(const QString& program, const QStringList& arguments) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        tool.setProcessEnvironment(environment);
+        tool.start(program, arguments);
+        if (!tool.waitForFinished(5000) || tool.exitCode() != 0) {
+            return QString();
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
     QProcessEnvironment Environment() const {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("DISPLAY"), display_);
@@ -786,6 +800,137 @@ TEST_F(ProgramEndToEnd, UnderAWindowManagerTheWindowOpensAndClosesAtItsSavedRect
     ASSERT_EQ(saved.Count(), 4);
     EXPECT_EQ((QStringList{saved(1), saved(2), saved(3), saved(4)}),
               (QStringList{"100", "100", "400", "420"}));
+}
+
+TEST_F(ProgramEndToEnd, UnderAWindowManagerTheWindowAsksForAToolFrameAndItsCloseEndsAsExit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "nicht unter AddressSanitizer (libxkbcommon-x11)";
+#endif
+    FramingDesktop desktop;
+    if (!desktop.Missing().isEmpty()) {
+        GTEST_SKIP() << desktop.Missing().toStdString();
+    }
+    for (const char* tool : {"xprop", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            GTEST_SKIP() << tool << " wird gebraucht";
+        }
+    }
+    const QString ini =
+        QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n")
+            .arg(QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")));
+    startHost(QStringLiteral("Rohr.par:1"));
+    RunningProgram program(ini, desktop.Environment());
+    ASSERT_TRUE(attachedAndLoaded(host, program));
+    const QString window =
+        desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                 QStringLiteral("^ Stelvarn$")})
+            .section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(window.isEmpty());
+
+    const QString hints = desktop.Tool(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_MOTIF_WM_HINTS"),
+                                  QStringLiteral("_NET_WM_WINDOW_TYPE"),
+                                  QStringLiteral("WM_NORMAL_HINTS")});
+    // Moving and sizing only; a title and a border, no menu and no buttons.
+    EXPECT_TRUE(hints.contains(QLatin1String("_MOTIF_WM_HINTS) = 0x3, 0x6, 0xe, 0x0, 0x0\n")))
+        << hints.toStdString();
+    EXPECT_TRUE(hints.contains(QLatin1String("_NET_WM_WINDOW_TYPE(ATOM) = "
+                                             "_NET_WM_WINDOW_TYPE_UTILITY\n")))
+        << hints.toStdString();
+    // The limits the manager keeps a drag within: 3800 x 4200 and 20000 x
+    // 20000 twips of outer size (253 x 280 and 1333 x 1333 pixels at 96 dpi),
+    // each less the frame that the manager draws.
+    const QRegularExpression size(QStringLiteral("program specified (minimum|maximum) size: "
+                                                 "(\\d+) by (\\d+)"));
+    QMap<QString, QSize> limits;
+    for (auto it = size.globalMatch(hints); it.hasNext();) {
+        const auto m = it.next();
+        limits[m.captured(1)] = QSize(m.captured(2).toInt(), m.captured(3).toInt());
+    }
+    ASSERT_TRUE(limits.contains(QStringLiteral("minimum"))) << hints.toStdString();
+    ASSERT_TRUE(limits.contains(QStringLiteral("maximum"))) << hints.toStdString();
+    const QSize frame = QSize(1333, 1333) - limits[QStringLiteral("maximum")];
+    EXPECT_EQ(limits[QStringLiteral("minimum")] + frame, QSize(253, 280)) << hints.toStdString();
+    EXPECT_GE(frame.width(), 0);
+    EXPECT_GT(frame.height(), 0) << "the manager draws a title bar";
+
+    // The manager's close (here its key Alt+F4) ends the program as "exit"
+    // does: it saves the window's rectangle and shows no box.
+    desktop.Tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+    ASSERT_EQ(program.EndWithin(5000), 0) << program.Output().toStdString();
+    EXPECT_EQ(INIcls()
+                  .GetArr(program.File(QStringLiteral("VOZevada.ini")), QStringLiteral("Stelvarn"))
+                  .Count(),
+              4);
+}
+
+/// The environment scripts/demo and scripts/screenshots run the programs in,
+/// for a user whose locale is `lang`.
+QProcessEnvironment demoLocale(const QString& lang) {
+    QProcess helper;
+    QProcessEnvironment caller = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_NUMERIC"}) {
+        caller.remove(QLatin1String(name));
+    }
+    caller.insert(QStringLiteral("LANG"), lang);
+    helper.setProcessEnvironment(caller);
+    helper.start(QStringLiteral("bash"), {QStringLiteral("scripts/german-locale")});
+    QProcessEnvironment result;
+    if (!helper.waitForFinished(5000) || helper.exitCode() != 0) {
+        result.insert(QStringLiteral("FAILED"), QString::fromUtf8(helper.readAllStandardError()));
+        return result;
+    }
+    for (const QString& assignment :
+         QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char(' '),
+                                                                  Qt::SkipEmptyParts)) {
+        result.insert(assignment.section(QLatin1Char('='), 0, 0),
+                      assignment.section(QLatin1Char('='), 1).trimmed());
+    }
+    return result;
+}
+
+TEST_F(ProgramEndToEnd, TheDemoRunsInGermanFormatsOnAMachineWithoutAGermanLocale) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "nicht unter AddressSanitizer (libxkbcommon-x11)";
+#endif
+    // A German user keeps the own locale.
+    EXPECT_TRUE(demoLocale(QStringLiteral("de_AT.UTF-8")).isEmpty());
+    const QProcessEnvironment german = demoLocale(QStringLiteral("C.UTF-8"));
+    ASSERT_FALSE(german.contains(QStringLiteral("FAILED")))
+        << german.value(QStringLiteral("FAILED")).toStdString();
+    ASSERT_TRUE(german.contains(QStringLiteral("LC_ALL")));
+
+    FramingDesktop desktop;
+    if (!desktop.Missing().isEmpty()) {
+        GTEST_SKIP() << desktop.Missing().toStdString();
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "xdotool wird gebraucht";
+    }
+    QProcessEnvironment environment = desktop.Environment();
+    environment.insert(german);
+    const QString ini =
+        QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n")
+            .arg(QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")));
+    startHost(QStringLiteral("Rohr.par:1"));
+    RunningProgram program(ini, environment);
+    ASSERT_TRUE(attachedAndLoaded(host, program));
+    const QString window =
+        desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                 QStringLiteral("^ Stelvarn$")})
+            .section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(window.isEmpty());
+    // The user presses "do" from the keyboard on the tube's stored record 103.
+    desktop.Tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+Return")});
+    ASSERT_EQ(program.EndWithin(5000), 0) << program.Output().toStdString();
+
+    const auto custom = customProperties(documentOf(saved(), QStringLiteral("Rohr.par")));
+    EXPECT_EQ(custom.value(QStringLiteral("Gewicht")).toString(), "3,247");
+    EXPECT_EQ(custom.value(QStringLiteral("Freigabedatum")).toString(), "15.03.2021");
 }
 
 } // namespace
