@@ -1,13 +1,16 @@
 // engine::Database: one opened catalogue, held in an in-memory SQLite
 // database, on which the connection's queries run.
 //
-// Opening reads the whole file: a Jet or ACE file through libmdb in the reader
-// helper, an SQLite file through a read-only SQLite connection (see
-// ReaderProcess.h and SqliteFileReader.h), unless the catalogue cache holds
-// the image of exactly this file (CatalogueCache.h). The copy keeps the Jet column types, gives
-// every text column the JETTEXT collation (letter case ignored, umlauts included) and gets the
-// indexes that the catalogue queries need. After loading, the database accepts nothing but reading:
-// query_only, an authorizer that allows only SELECT, no extension loading, one statement per call.
+// Opening reads the whole catalogue: a Jet or ACE file through libmdb in the
+// reader helper, an SQLite file through a read-only SQLite connection (see
+// ReaderProcess.h and SqliteFileReader.h), a catalogue on a PostgreSQL server
+// through libpq (ServerReader.h), unless the catalogue cache holds the image
+// of exactly this file or server state (CatalogueCache.h). The copy keeps the
+// Jet column types, gives every text column the JETTEXT collation (letter
+// case ignored, umlauts included) and gets the indexes that the catalogue
+// queries need. After loading, the database accepts nothing but reading:
+// query_only, an authorizer that allows only SELECT, no extension loading,
+// one statement per call.
 // Queries are translated from the Jet dialect first (JetSql.h).
 //
 // Copying SQLite files too, rather than querying them in place, gives both
