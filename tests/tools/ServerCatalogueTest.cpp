@@ -168,8 +168,9 @@ TEST_F(ServerCatalogue, EveryTableReadsBackAsFromTheJetFileWithItsTypes) {
 }
 
 TEST_F(ServerCatalogue, TheToolsCommandsOnAUriSayWhatTheyDoOnTheFile) {
-    // check runs every type's definition and the choice queries of each of
-    // its levels; the server's copy must give the same findings, line by line.
+    // check reads every type's definition, its levels' columns and its
+    // default record; the server's copy must give the same findings, line
+    // by line, and the other commands the same output.
     const auto run = [](const QStringList& arguments) {
         QString out;
         QString err;
