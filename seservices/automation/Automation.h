@@ -29,6 +29,7 @@ constexpr int32_t S_OK = 0;
 constexpr int32_t E_FAIL = static_cast<int32_t>(0x80004005u);
 constexpr int32_t E_INVALIDARG = static_cast<int32_t>(0x80070057u);
 constexpr int32_t E_POINTER = static_cast<int32_t>(0x80004003u);
+constexpr int32_t E_OUTOFMEMORY = static_cast<int32_t>(0x8007000Eu);
 constexpr int32_t E_NOINTERFACE = static_cast<int32_t>(0x80004002u);
 constexpr int32_t E_ACCESSDENIED = static_cast<int32_t>(0x80070005u);
 constexpr int32_t STG_E_FILENOTFOUND = static_cast<int32_t>(0x80030002u);

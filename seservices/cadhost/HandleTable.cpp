@@ -2,20 +2,30 @@
 // live as long as a client holds an event source.
 #include "seservices/cadhost/HandleTable.h"
 
+#include <QLocale>
+
 namespace cadhost {
 
 using automation::ObjectPtr;
 using cadbus::Tag;
 using cadbus::WireValue;
 
-HandleTable::HandleTable(EventSink sink, Classify classify)
-    : sink_(std::move(sink)), classify_(std::move(classify)) {}
+HandleTable::HandleTable(EventSink sink, Classify classify, int limitPerClient)
+    : sink_(std::move(sink)), classify_(std::move(classify)), limitPerClient_(limitPerClient) {}
 
 WireValue HandleTable::Hand(const QString& client, const ObjectRef& object) {
     const ObjectPtr automationObject = automation::AsObject(Variant(object));
     Client& c = clients_[client];
     quint64 handle = c.byObject.value(automationObject.get(), 0);
     if (handle == 0) {
+        if (static_cast<qsizetype>(c.entries.size()) >= limitPerClient_) {
+            throw automation::AutomationError(
+                automation::E_OUTOFMEMORY,
+                QStringLiteral("Zu viele Objektverweise: ein Client hält höchstens %1 zugleich; "
+                               "nicht mehr gebrauchte Verweise zuerst freigeben")
+                    .arg(QLocale(QLocale::German).toString(limitPerClient_)),
+                QStringLiteral("SolidEdge.Host"));
+        }
         handle = next_++;
         Entry& entry = c.entries[handle];
         entry.object = automationObject;

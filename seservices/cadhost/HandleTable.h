@@ -6,6 +6,11 @@
 // subscribed for that client while the handle lives, so its events reach the
 // client through the event sink. A client leaving the bus drops its table.
 //
+// A client holds at most a fixed number of references at a time: one that
+// asks for objects without end and never releases them would otherwise take
+// the host's memory until it leaves. Past the limit a hand-out of a new
+// reference fails with E_OUTOFMEMORY; references it holds still come back.
+//
 // Host thread only. Handles are never used again, so a stale one finds
 // nothing.
 #pragma once
@@ -29,11 +34,15 @@ public:
     /// Tells which tag an object travels with (Object or an event-source tag).
     using Classify = std::function<cadbus::Tag(const automation::ObjectPtr& object)>;
 
-    HandleTable(EventSink sink, Classify classify);
+    /// The references one client may hold at a time.
+    static constexpr int DefaultLimitPerClient = 100000;
+
+    HandleTable(EventSink sink, Classify classify, int limitPerClient = DefaultLimitPerClient);
 
     /// The object as a value for `client`, counting the hand-out. Throws
-    /// AutomationError (DISP_E_TYPEMISMATCH) for a reference that is no
-    /// automation object.
+    /// AutomationError: DISP_E_TYPEMISMATCH for a reference that is no
+    /// automation object, E_OUTOFMEMORY for a new reference of a client that
+    /// holds its limit.
     cadbus::WireValue Hand(const QString& client, const ObjectRef& object);
     /// The object of `handle` for `client`, or null when it holds none such.
     automation::ObjectPtr Find(const QString& client, quint64 handle) const;
@@ -65,6 +74,7 @@ private:
     Classify classify_;
     std::map<QString, Client> clients_;
     quint64 next_ = 1;
+    int limitPerClient_;
 };
 
 } // namespace cadhost

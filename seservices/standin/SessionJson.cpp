@@ -8,6 +8,10 @@
 #include <cmath>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace standin {
 
 SessionError::SessionError(const QString& description)
@@ -207,12 +211,35 @@ void WriteValue(QJsonObject& object, const Variant& value, const char* key, cons
 }
 
 QJsonObject ReadJsonFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting (a FIFO would block the host for good) and
+    // checked on the open descriptor, so nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        throw SessionError(QStringLiteral("%1: Datei kann nicht gelesen werden").arg(path));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw SessionError(QStringLiteral("%1: keine gewöhnliche Datei").arg(path));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw SessionError(QStringLiteral("%1: Datei kann nicht gelesen werden").arg(path));
+    }
+    // Read one byte past the limit: a file that grows meanwhile is caught too.
+    const QByteArray data = file.read(MaxJsonFileBytes + 1);
+    if (info.st_size > MaxJsonFileBytes || data.size() > MaxJsonFileBytes) {
+        throw SessionError(QStringLiteral("%1: Datei zu groß (höchstens %2 MiB)")
+                               .arg(path)
+                               .arg(MaxJsonFileBytes >> 20));
+    }
+    if (file.error() != QFileDevice::NoError) {
         throw SessionError(QStringLiteral("%1: Datei kann nicht gelesen werden").arg(path));
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
         throw SessionError(QStringLiteral("%1: kein gültiges JSON (Zeichen %2: %3)")
                                .arg(path)

@@ -56,7 +56,12 @@ private:
 void WriteValue(QJsonObject& object, const Variant& value, const char* key = "value",
                 const char* typeKey = "type");
 
-/// Reads a whole JSON file holding one object; fails with SessionError.
+/// The largest session or document file read.
+constexpr qint64 MaxJsonFileBytes = 16ll << 20;
+
+/// Reads a whole JSON file holding one object; fails with SessionError, also
+/// for anything but a regular file (a FIFO, a device) and for a file larger
+/// than MaxJsonFileBytes.
 QJsonObject ReadJsonFile(const QString& path);
 /// Writes a JSON object to a file, replacing it only when the whole file was
 /// written; fails with SessionError.

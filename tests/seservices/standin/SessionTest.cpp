@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace automation;
 using namespace standin;
 
@@ -291,6 +293,33 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StandinSessionOnFullDisk,
                                         ? "Tmpfs"
                                         : "FileSizeLimit";
                          });
+
+TEST(StandinSessionFile, OnlyRegularFilesOfBoundedSizeAreRead) {
+    testsupport::SeamRecorder seams;
+    const QString fifo = seams.file("sitzung.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = seams.file("gross.json");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(MaxJsonFileBytes + 1)); // sparse: no disk taken
+    }
+    const std::vector<std::pair<QString, QString>> cases = {
+        {fifo, fifo + ": keine gewöhnliche Datei"},
+        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero: keine gewöhnliche Datei")},
+        {seams.folder(), seams.folder() + ": keine gewöhnliche Datei"},
+        {large, large + ": Datei zu groß (höchstens 16 MiB)"},
+    };
+    for (const auto& [path, expected] : cases) {
+        try {
+            Session::Load(path);
+            ADD_FAILURE() << "loaded " << path.toStdString();
+        } catch (const SessionError& e) {
+            EXPECT_EQ(e.Description(), expected);
+        }
+    }
+    EXPECT_EQ(Session::Current(), nullptr);
+}
 
 TEST(StandinSessionFile, MissingOrBrokenFileFailsWithItsName) {
     testsupport::SeamRecorder seams;
