@@ -3,6 +3,7 @@
 #include "app/ServerUri.h"
 #include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/EngineErrors.h"
+#include "catalogue/engine/ImageSchema.h"
 #include "catalogue/engine/JetFileReader.h"
 #include "catalogue/engine/JetSql.h"
 #include "catalogue/engine/JetText.h"
@@ -11,6 +12,7 @@
 #include "catalogue/engine/SqliteFileReader.h"
 #include "catalogue/engine/ValueOrder.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -101,6 +103,29 @@ QString describe(const QString& message) {
 DatabaseError queryError(sqlite3* db) {
     return EngineError(describe(QString::fromUtf8(sqlite3_errmsg(db))));
 }
+
+int queryTimeLimitMs = Database::DefaultQueryTimeLimitMs;
+
+int stopWhenLate(void* deadline) {
+    return static_cast<const QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0;
+}
+
+/// Stops every statement of `db` once the query's time is up, while it lives.
+class QueryTimeLimit {
+public:
+    explicit QueryTimeLimit(sqlite3* db) : db_(db), deadline_(queryTimeLimitMs) {
+        // Checked every few thousand virtual-machine steps: cheap, and soon
+        // after the time is up.
+        sqlite3_progress_handler(db_, 4096, &stopWhenLate, &deadline_);
+    }
+    ~QueryTimeLimit() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    QueryTimeLimit(const QueryTimeLimit&) = delete;
+    QueryTimeLimit& operator=(const QueryTimeLimit&) = delete;
+
+private:
+    sqlite3* db_;
+    QDeadlineTimer deadline_;
+};
 
 DatabaseError invalidStatement() {
     return EngineError(QStringLiteral("Ungültige SQL-Anweisung; 'DELETE', 'INSERT', 'PROCEDURE', "
@@ -275,6 +300,10 @@ void Database::restoreFromCache(const CatalogueCache::Key& key) {
 bool Database::adopt(DatabaseImage image) {
     if (image.isNull() || sqlite3_deserialize(db_, "main", image.data(), image.size(), image.size(),
                                               SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+        return false;
+    }
+    // Whole by its hash, but written by anyone: only what the loader builds.
+    if (!HasLoaderSchema(db_)) {
         return false;
     }
     image_ = std::move(image);
@@ -523,11 +552,16 @@ QStringList Database::QueryPlan(const QString& sql) const {
     return steps;
 }
 
+void Database::SetQueryTimeLimitMsForTests(int ms) {
+    queryTimeLimitMs = ms > 0 ? ms : DefaultQueryTimeLimitMs;
+}
+
 QueryResult Database::Query(const QString& sql) const {
     const JetSql::Translation translation =
         JetSql::ToSqlite(sql, [this](const QString& name) { return storedName(name); });
     const QByteArray text = translation.sql.toUtf8();
     StmtPtr stmt = prepareSingle(db_, text);
+    const QueryTimeLimit limit(db_);
 
     QueryResult result;
     const int count = sqlite3_column_count(stmt.get());
@@ -546,6 +580,12 @@ QueryResult Database::Query(const QString& sql) const {
             row.push_back(ReadValue(stmt.get(), i, result.types[static_cast<size_t>(i)]));
         }
         result.rows.push_back(std::move(row));
+    }
+    if (step == SQLITE_INTERRUPT) {
+        throw EngineError(QStringLiteral("Die Abfrage wurde nach %1 s abgebrochen; sie braucht zu "
+                                         "lange.")
+                              .arg(QString::number(queryTimeLimitMs / 1000.0, 'g', 3)
+                                       .replace(QLatin1Char('.'), QLatin1Char(','))));
     }
     if (step != SQLITE_DONE) {
         throw queryError(db_);

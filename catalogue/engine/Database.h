@@ -105,6 +105,14 @@ public:
     /// the engine rejects it.
     QueryResult Query(const QString& sql) const;
 
+    /// How long one query may run before it is stopped with an error. A
+    /// catalogue query takes milliseconds; one that runs on (a join of
+    /// everything with everything, typed into the tool) must not hang the
+    /// program.
+    static constexpr int DefaultQueryTimeLimitMs = 10000;
+    /// For tests; 0 or less restores the default.
+    static void SetQueryTimeLimitMsForTests(int ms);
+
     /// Every row of a loaded table in the file's order, each column read as
     /// its type. Throws DatabaseError.
     QueryResult ReadTable(const TableInfo& table) const;

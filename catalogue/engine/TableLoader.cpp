@@ -103,6 +103,13 @@ void TableLoader::create(const QString& tableName, const std::vector<ColumnInfo>
         }
         seen.insert(column.name.toCaseFolded());
     }
+    const QString create = CreateTableSql(name, columns, integerKey);
+    check(sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr),
+          "CREATE TABLE");
+}
+
+QString CreateTableSql(const QString& name, const std::vector<ColumnInfo>& columns,
+                       int integerKey) {
     QString create = QStringLiteral("CREATE TABLE ") + QuoteIdentifier(name) + QStringLiteral(" (");
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) {
@@ -124,8 +131,7 @@ void TableLoader::create(const QString& tableName, const std::vector<ColumnInfo>
         }
     }
     create += QLatin1Char(')');
-    check(sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr),
-          "CREATE TABLE");
+    return create;
 }
 
 void TableLoader::beginTable(const QString& tableName,

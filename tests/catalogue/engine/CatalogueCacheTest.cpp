@@ -6,6 +6,7 @@
 #include "catalogue/engine/Connection.h"
 #include "catalogue/engine/Database.h"
 #include "catalogue/engine/EngineErrors.h"
+#include "catalogue/engine/JetText.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
 
 #include <QDateTime>
@@ -18,6 +19,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -235,6 +239,80 @@ INSTANTIATE_TEST_SUITE_P(
                                      f.write(QByteArray(20000, 'x'));
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct SchemaCase {
+    const char* name;
+    const char* sql; ///< run on the image before it is stored again, whole and hashed
+};
+
+class CacheSchema : public CacheTest, public ::testing::WithParamInterface<SchemaCase> {};
+
+TEST_P(CacheSchema, AnImageWithWhatTheLoaderDoesNotBuildIsNotAdopted) {
+    REQUIRE_TESTDATA(jetSource, "catalogue/katalog.mdb");
+    const QString jet = copy(jetSource, QStringLiteral("katalog.mdb"));
+    const auto first = Database::Open(jet, std::nullopt);
+    first->WaitForCacheImage();
+    const QStringList expected = rows(*first, AllRecords);
+    QFile file(jet);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto key = engine::CatalogueCache::KeyOf(file.handle(), jet);
+    ASSERT_TRUE(key);
+    const auto image = engine::CatalogueCache::Find(*key);
+    ASSERT_TRUE(image);
+
+    // The image as someone with access to the cache folder might rewrite it.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    engine::JetText::Install(raw);
+    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image->size()));
+    std::memcpy(bytes, image->data(), static_cast<size_t>(image->size()));
+    ASSERT_EQ(sqlite3_deserialize(raw, "main", bytes, image->size(), image->size(),
+                                  SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, GetParam().sql, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_int64 size = 0;
+    unsigned char* changed = sqlite3_serialize(raw, "main", &size, 0);
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(engine::CatalogueCache::Store(*key, changed, size));
+    sqlite3_free(changed);
+
+    const auto reopened = Database::Open(jet, std::nullopt);
+    EXPECT_FALSE(reopened->fromCache());
+    EXPECT_EQ(rows(*reopened, AllRecords), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CacheSchema,
+    ::testing::Values(
+        SchemaCase{"ViewInTheTablesPlace", "ALTER TABLE STELVARN RENAME TO ALT; "
+                                           "CREATE VIEW STELVARN AS SELECT * FROM ALT"},
+        SchemaCase{"Trigger", "CREATE TRIGGER t AFTER DELETE ON STELVARN BEGIN SELECT 1; END"},
+        SchemaCase{"ColumnTheFileDoesNotHave",
+                   "ALTER TABLE STELVARN ADD COLUMN extra INTEGER DEFAULT 7"},
+        SchemaCase{"IndexOverAnExpression",
+                   "CREATE INDEX \"stelvarn_index_99\" ON STELVARN (ID + 0)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CacheTest, AQueryThatRunsOnIsStoppedWithAnError) {
+    REQUIRE_KATALOG_SQLITE(sqlite, dir);
+    const auto db = Database::Open(sqlite, std::nullopt);
+    Database::SetQueryTimeLimitMsForTests(200);
+    try {
+        // 50 rows to the sixth power: hours.
+        db->Query(QStringLiteral("SELECT COUNT(*) FROM STELVARN a, STELVARN b, STELVARN c, "
+                                 "STELVARN d, STELVARN e, STELVARN f"));
+        ADD_FAILURE() << "the query ran to its end";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Description(),
+                  QStringLiteral("Die Abfrage wurde nach 0,2 s abgebrochen; sie braucht zu lange."));
+    }
+    Database::SetQueryTimeLimitMsForTests(0);
+    // The next query runs as ever.
+    EXPECT_EQ(rows(*db, QStringLiteral("SELECT COUNT(*) FROM STELVARN")),
+              QStringList{QStringLiteral("50")});
+}
 
 TEST_F(CacheTest, ProtectedCatalogueOpensFromItsImageOnlyWithItsPassword) {
     REQUIRE_TESTDATA(source, "catalogue/katalog-passwort.mdb");
