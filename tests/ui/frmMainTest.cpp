@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QJsonArray>
+#include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -355,26 +357,25 @@ TEST_F(frmMainKeyboardTest, TheCommandsHaveTheirKeysShownInTheTooltips) {
               QStringLiteral("Dimensionen und Eigenschaften schreiben"));
 }
 
-TEST_F(frmMainKeyboardTest, F1OpensTheHelpCtrlEnterWritesAndEscEnds) {
+TEST_F(frmMainKeyboardTest, TheCommandKeysPressTheirButtons) {
     ASSERT_TRUE(startActive("RohrAlt.par"));
     // F1 without the help file says so.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     EXPECT_EQ(status(), QStringLiteral("Hilfedatei ") + seams.file(QStringLiteral("Stelvarn.chm")) +
                             QStringLiteral(" nicht gefunden"));
-    ASSERT_EQ(form().List1->Text(), QStringLiteral("42,4 x 2,6"));
-    form().txtLänge->setFocus();
-    EXPECT_TRUE(Ends([this] {
-        QTest::keyClick(form().txtLänge, Qt::Key_Return, Qt::ControlModifier);
-    })) << status().toStdString();
-    EXPECT_EQ(modApp::ChosenItemId, 102) << "the part was written";
-}
 
-TEST_F(frmMainKeyboardTest, EscEndsAsExit) {
-    ASSERT_TRUE(startActive("RohrAlt.par"));
-    modApp::LastMessage = QStringLiteral("Fehler beim Schreiben von Werkstoff");
-    EXPECT_TRUE(Ends([this] { QTest::keyClick(form().List1, Qt::Key_Escape); }));
-    EXPECT_TRUE(seams.messages.empty());
-    EXPECT_FALSE(form().isVisible());
+    // "do" and "exit" end the program, which the buttons' own tests show;
+    // here the keys only press the buttons, from any control of the window.
+    const QList<QAction*> actions = form().tlbAction->actions();
+    QSignalSpy doPressed(actions[0], &QAction::triggered);
+    QSignalSpy exitPressed(actions[2], &QAction::triggered);
+    const QSignalBlocker noCommand(form().tlbAction);
+    QTest::keyClick(form().txtLänge, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(form().List1, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(doPressed.count(), 2);
+    QTest::keyClick(form().cmbAW[0], Qt::Key_Escape);
+    EXPECT_EQ(exitPressed.count(), 1);
+    EXPECT_TRUE(form().isVisible());
 }
 
 TEST_F(frmMainTest, TheWindowOpensAtTheSavedRectangle) {
