@@ -24,6 +24,10 @@ namespace {
 // No single file and no archive is larger than the viewer takes.
 constexpr uint64_t kFileLimit = 32ull << 20;
 constexpr uint64_t kTotalLimit = 48ull << 20;
+// Far more files than any help file holds: a damaged directory whose chunks
+// lead back to themselves lists the same files without end, and the listing
+// stops here instead of at the memory limit.
+constexpr size_t kFileCountLimit = 100000;
 
 bool writeAll(const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
@@ -45,7 +49,11 @@ int collect(chmFile*, chmUnitInfo* unit, void* context) {
     const size_t length = ::strnlen(unit->path, sizeof unit->path);
     if (length > 0 && length < sizeof unit->path && unit->path[0] == '/' &&
         unit->path[length - 1] != '/') {
-        static_cast<std::vector<chmUnitInfo>*>(context)->push_back(*unit);
+        auto& units = *static_cast<std::vector<chmUnitInfo>*>(context);
+        if (units.size() >= kFileCountLimit) {
+            return CHM_ENUMERATOR_FAILURE;
+        }
+        units.push_back(*unit);
     }
     return CHM_ENUMERATOR_CONTINUE;
 }
