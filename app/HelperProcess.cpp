@@ -216,15 +216,14 @@ Outcome Run(const QString& program, const QStringList& arguments, const Limits& 
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     const int64_t cpuSeconds = (limits.timeMs + 999) / 1000;
-    std::vector<QByteArray> argBytes = {
-        QFile::encodeName(program),
-        "--parent",
-        QByteArray::number(static_cast<qint64>(::getpid())),
-        "--cpu",
-        QByteArray::number(static_cast<qint64>(cpuSeconds)),
-        "--memory",
-        QByteArray::number(static_cast<qint64>(limits.memoryBytes)),
-        "--"};
+    std::vector<QByteArray> argBytes = {QFile::encodeName(program),
+                                        "--parent",
+                                        QByteArray::number(static_cast<qint64>(::getpid())),
+                                        "--cpu",
+                                        QByteArray::number(static_cast<qint64>(cpuSeconds)),
+                                        "--memory",
+                                        QByteArray::number(static_cast<qint64>(limits.memoryBytes)),
+                                        "--"};
     for (const QString& a : arguments) {
         argBytes.push_back(QFile::encodeName(a));
     }

@@ -25,9 +25,9 @@
 namespace HelperProcess {
 
 struct Limits {
-    int64_t timeMs = 5000;              ///< the parent's wait; also the CPU limit, rounded up
-    int64_t memoryBytes = 512ll << 20;  ///< address space the helper may add to what it has
-    int64_t answerBytes = 64ll << 20;   ///< the longest answer taken
+    int64_t timeMs = 5000;             ///< the parent's wait; also the CPU limit, rounded up
+    int64_t memoryBytes = 512ll << 20; ///< address space the helper may add to what it has
+    int64_t answerBytes = 64ll << 20;  ///< the longest answer taken
 };
 
 struct Outcome {

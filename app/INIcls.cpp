@@ -45,8 +45,7 @@ bool INIcls::DelSection(const QString& Path, const QString& Sect, QString* error
     return saveIfChanged(doc, removed, Path, error);
 }
 
-bool INIcls::DelKey(const QString& Path, const QString& Sect, const QString& Key,
-                    QString* error) {
+bool INIcls::DelKey(const QString& Path, const QString& Sect, const QString& Key, QString* error) {
     IniDocument doc = IniDocument::Load(Path);
     const bool removed = doc.RemoveKey(Sect, Key);
     return saveIfChanged(doc, removed, Path, error);

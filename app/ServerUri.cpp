@@ -8,7 +8,8 @@ namespace ServerUri {
 namespace {
 
 qsizetype schemeLength(const QString& source) {
-    for (const QLatin1String scheme : {QLatin1String("postgresql://"), QLatin1String("postgres://")}) {
+    for (const QLatin1String scheme :
+         {QLatin1String("postgresql://"), QLatin1String("postgres://")}) {
         if (source.startsWith(scheme, Qt::CaseInsensitive)) {
             return scheme.size();
         }

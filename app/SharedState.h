@@ -101,7 +101,7 @@ inline double CurrentLength = 0; ///< metres
 inline double CurrentDensity = 0;
 inline std::shared_ptr<SEPropColcls> PropertyDefinitions;
 inline std::shared_ptr<SEBlechcls> BendTable;
-inline QString LastMessage;                        ///< the last error or status message, in German
+inline QString LastMessage; ///< the last error or status message, in German
 /// Set when the catalogue server could not be reached and the catalogue came
 /// from the cache: the lasting note of the status bar's second panel.
 inline QString CatalogueNotice;

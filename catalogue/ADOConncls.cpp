@@ -93,7 +93,6 @@ int32_t ADOConncls::GetRecordset(engine::Recordset& RS, const QString& SQLComman
 }
 
 int32_t ADOConncls::GetRecordset(const std::shared_ptr<engine::Recordset>& RS,
-                                 const QString& SQLCommand, bool bSort,
-                                 const QString& sortOrder) {
+                                 const QString& SQLCommand, bool bSort, const QString& sortOrder) {
     return RS ? GetRecordset(*RS, SQLCommand, bSort, sortOrder) : -1;
 }

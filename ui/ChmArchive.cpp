@@ -140,8 +140,8 @@ ChmArchive::ChmArchive(const QString& path) {
     limits.timeMs = kReaderTimeMs;
     limits.memoryBytes = kReaderMemory;
     limits.answerBytes = kAnswerLimit;
-    const HelperProcess::Outcome outcome = HelperProcess::Run(
-        HelperProcess::ProgramPath(ReaderProgramName(), built), {path}, limits);
+    const HelperProcess::Outcome outcome =
+        HelperProcess::Run(HelperProcess::ProgramPath(ReaderProgramName(), built), {path}, limits);
     if (outcome.end == HelperProcess::Outcome::End::NotStarted) {
         state_ = State::NoReader;
         readerError_ = QStringLiteral("%1: %2").arg(ReaderProgramName(), outcome.error);

@@ -32,8 +32,8 @@ class ChmArchive {
 public:
     enum class State {
         Open,
-        Missing, ///< no file at the path
-        Damaged, ///< a file that cannot be read as a help file
+        Missing,  ///< no file at the path
+        Damaged,  ///< a file that cannot be read as a help file
         NoReader, ///< the help reader is missing or does not start (ReaderError())
     };
 
@@ -80,8 +80,8 @@ private:
 
     State state_ = State::Missing;
     QString readerError_;
-    QStringList files_;                ///< every path, in the archive's order
-    QHash<QString, QByteArray> data_;  ///< by path in lower case
+    QStringList files_;               ///< every path, in the archive's order
+    QHash<QString, QByteArray> data_; ///< by path in lower case
     QString title_;
     QString defaultTopic_;
     std::vector<ChmTopic> contents_;

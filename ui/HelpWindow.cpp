@@ -134,7 +134,8 @@ QString HelpWindow::OpenHelp(const QString& chmPath) {
     }
     auto archive = std::make_shared<const ChmArchive>(canonical);
     if (archive->state() == ChmArchive::State::Damaged) {
-        return QStringLiteral("Hilfedatei %1 ist beschädigt").arg(QDir::toNativeSeparators(chmPath));
+        return QStringLiteral("Hilfedatei %1 ist beschädigt")
+            .arg(QDir::toNativeSeparators(chmPath));
     }
     if (archive->state() == ChmArchive::State::NoReader) {
         return QStringLiteral("Hilfedatei %1 kann nicht gelesen werden (%2)")

@@ -125,9 +125,9 @@ frmMain::frmMain(frmImage& images)
     // The keyboard goes through the window as it reads: the levels, the
     // list, the length or bend row, the check box, the remarks.
     QWidget* previous = cmbAW[0];
-    for (QWidget* next : std::initializer_list<QWidget*>{
-             cmbAW[1], cmbAW[2], cmbAW[3], List1, txtLänge, cmbBiegewerte, chkShowAll,
-             txtBemerkungen}) {
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{cmbAW[1], cmbAW[2], cmbAW[3], List1, txtLänge,
+                                         cmbBiegewerte, chkShowAll, txtBemerkungen}) {
         setTabOrder(previous, next);
         previous = next;
     }

@@ -68,10 +68,9 @@ void BuildToolbar(QToolBar& toolbar, int32_t width, int16_t docking, int32_t lef
         action->setIcon(QIcon(QPixmap::fromImage(images.Picture(entry.Key))));
         action->setCheckable(buttonStyle == 1);
         const CommandKeys keys = keysOf(entry.Key);
-        const QString tooltip = keys.keys.isEmpty()
-                                    ? entry.Tooltip
-                                    : entry.Tooltip + QStringLiteral(" (") + keys.shownAs +
-                                          QLatin1Char(')');
+        const QString tooltip = keys.keys.isEmpty() ? entry.Tooltip
+                                                    : entry.Tooltip + QStringLiteral(" (") +
+                                                          keys.shownAs + QLatin1Char(')');
         action->setShortcuts(keys.keys);
         action->setToolTip(tooltip);
         toolbar.addAction(action);

@@ -3,11 +3,11 @@
 // A catalogue file is an SQLite database or a Jet/ACE (Access) file; the
 // file's header decides which. A "Data Source" that is a PostgreSQL URI
 // names a catalogue on a server, read into the same in-memory database
-// (ServerReader.h); the database password is then the server's. An SQLite file is opened read-only; a Jet file
-// is read through libmdb into an in-memory SQLite database that keeps each
-// column's Jet type. Either way the SQL runs on SQLite with the Jet text rules
-// installed (letter case ignored in comparisons, LIKE, IN, DISTINCT, sorting
-// and in table and column names), one statement per call, no extensions.
+// (ServerReader.h); the database password is then the server's. An SQLite file is opened read-only;
+// a Jet file is read through libmdb into an in-memory SQLite database that keeps each column's Jet
+// type. Either way the SQL runs on SQLite with the Jet text rules installed (letter case ignored in
+// comparisons, LIKE, IN, DISTINCT, sorting and in table and column names), one statement per call,
+// no extensions.
 //
 // Failures throw DatabaseError with a German description and the engine's
 // source; the database password never appears in any text.

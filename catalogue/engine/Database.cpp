@@ -456,16 +456,14 @@ std::shared_ptr<Database> Database::OpenServer(const QString& uri,
     // The stored image is looked at (mapped and its hash checked) while the
     // connection is made: a warm start then costs hardly more than the
     // connection and the one query for the catalogue's state.
-    std::future<std::optional<std::pair<CatalogueCache::Key, DatabaseImage>>> stored =
-        std::async(std::launch::async,
-                   [shown = db->path_] { return CatalogueCache::FindLatest(shown); });
+    std::future<std::optional<std::pair<CatalogueCache::Key, DatabaseImage>>> stored = std::async(
+        std::launch::async, [shown = db->path_] { return CatalogueCache::FindLatest(shown); });
     std::optional<std::pair<CatalogueCache::Key, DatabaseImage>> latest;
     try {
         ServerSession session(uri, password);
         const std::optional<ServerState> state = session.ReadState();
         latest = stored.get();
-        if (state && latest &&
-            latest->first.hashLow == state->systemIdentifier &&
+        if (state && latest && latest->first.hashLow == state->systemIdentifier &&
             latest->first.hashHigh == static_cast<uint64_t>(state->changeCount) &&
             latest->first.modifiedNs == ChangedNs(*state)) {
             try {
@@ -608,9 +606,9 @@ QueryResult Database::Query(const QString& sql) const {
 
 QueryResult Database::ReadTable(const TableInfo& table) const {
     // The engine's own names, so no translation from the Jet dialect.
-    const QByteArray sql =
-        (QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table.name) + QStringLiteral(" ORDER BY rowid"))
-            .toUtf8();
+    const QByteArray sql = (QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table.name) +
+                            QStringLiteral(" ORDER BY rowid"))
+                               .toUtf8();
     StmtPtr stmt = prepareSingle(db_, sql);
     QueryResult result;
     const int count = sqlite3_column_count(stmt.get());
@@ -652,10 +650,10 @@ std::vector<IndexInfo> readIndexes(sqlite3* db) {
     StmtPtr list(raw);
     while (sqlite3_step(list.get()) == SQLITE_ROW) {
         IndexInfo index;
-        index.name = QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)));
-        index.table = QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1)));
+        index.name =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)));
+        index.table =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1)));
         found.push_back(index);
     }
     for (IndexInfo& index : found) {

@@ -32,8 +32,7 @@ QString expectedTable(sqlite3* db, const QString& name) {
     sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", -1,
                        &info, nullptr);
     const QByteArray bytes = name.toUtf8();
-    sqlite3_bind_text(info, 1, bytes.constData(), static_cast<int>(bytes.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(info, 1, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     std::vector<ColumnInfo> columns;
     int integerKey = -1;
     bool known = true;
@@ -81,7 +80,8 @@ bool HasLoaderSchema(sqlite3* db, QString* why) {
             sound = false;
         }
         if (!sound) {
-            refuse(why, QStringLiteral("%1 '%2' ist keine, wie der Lader sie anlegt").arg(type, name));
+            refuse(why,
+                   QStringLiteral("%1 '%2' ist keine, wie der Lader sie anlegt").arg(type, name));
         }
     }
     sqlite3_finalize(list);

@@ -620,8 +620,8 @@ class PartedRead {
 public:
     PartedRead(const QString& path, const FileHeader& header, unsigned entryIndex,
                const OpenTable& table, const FileMapping& mapping, int integerKey)
-        : path_(path), header_(header), entryIndex_(entryIndex), table_(table),
-          mapping_(mapping), integerKey_(integerKey) {}
+        : path_(path), header_(header), entryIndex_(entryIndex), table_(table), mapping_(mapping),
+          integerKey_(integerKey) {}
 
     /// The table's data pages, in the order mdb_read_next_dpg finds them:
     /// the pages its usage map names that are data pages of this table.
@@ -634,8 +634,7 @@ public:
         MdbTableDef* def = table.table();
         std::vector<long> pages;
         if (mapping.usable() && def->usage_map != nullptr &&
-            mappedUsage(def->usage_map, def->map_sz, mapping,
-                        static_cast<int>(mdb->fmt->pg_size),
+            mappedUsage(def->usage_map, def->map_sz, mapping, static_cast<int>(mdb->fmt->pg_size),
                         static_cast<guint32>(def->entry->table_pg), pages)) {
             return pages;
         }
@@ -807,8 +806,7 @@ int LoadJetFile(const QString& path, const FileHeader& header, TableLoader& load
             loader.beginTable(table.name(), table.columns(), integerKey);
             // The table's own row count is only a hint here: the page list
             // decides.
-            if (table.direct() && parts != 1 &&
-                (parts > 1 || table.table()->num_rows >= 256 * 8)) {
+            if (table.direct() && parts != 1 && (parts > 1 || table.table()->num_rows >= 256 * 8)) {
                 const std::vector<long> pages = PartedRead::dataPages(mdb.get(), table, mapping);
                 const unsigned count = partsFor(pages.size(), parts);
                 if (count > 1 && PartedRead(path, header, i, table, mapping, integerKey)

@@ -139,7 +139,8 @@ ServerSession::ServerSession(const QString& uri, const std::optional<QString>& p
     if (PQstatus(conn_) == CONNECTION_OK) {
         // The server's notices ("already exists, skipping") are no business
         // of the user's terminal.
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
         return;
     }
     const QString message = oneLine(PQerrorMessage(conn_));
@@ -160,9 +161,8 @@ ServerSession::ServerSession(const QString& uri, const std::optional<QString>& p
                           PasswordErrorNumber);
     }
     if (refusedByServer(message)) {
-        throw EngineError(
-            QStringLiteral("Der Datenbankserver '%1' lehnt die Verbindung ab (%2).")
-                .arg(shown_, message));
+        throw EngineError(QStringLiteral("Der Datenbankserver '%1' lehnt die Verbindung ab (%2).")
+                              .arg(shown_, message));
     }
     throw ServerUnreachableError(
         QStringLiteral("Der Datenbankserver '%1' ist nicht erreichbar (%2).").arg(shown_, message),
@@ -273,8 +273,8 @@ std::optional<ServerState> ServerSession::ReadState() {
         double seconds = 0;
         const char* text = PQgetvalue(r, 0, 2);
         std::from_chars(text, text + std::strlen(text), seconds);
-        state.changed = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(seconds * 1000)),
-                                                       Qt::UTC);
+        state.changed = QDateTime::fromMSecsSinceEpoch(
+            static_cast<qint64>(std::llround(seconds * 1000)), Qt::UTC);
     }
     return state;
 }
@@ -385,8 +385,8 @@ std::vector<TableInfo> ServerSession::LoadTables(sqlite3* target,
     if (head.size() != 3) {
         failQuery(QStringLiteral("unerwartete Antwort"), nullptr);
     }
-    const bool hasMarker = PQntuples(head[1].res.get()) == 1 &&
-                           QByteArray(PQgetvalue(head[1].res.get(), 0, 1)) == "t";
+    const bool hasMarker =
+        PQntuples(head[1].res.get()) == 1 && QByteArray(PQgetvalue(head[1].res.get(), 0, 1)) == "t";
     const QByteArray systemIdentifier = PQgetvalue(head[1].res.get(), 0, 0);
 
     std::vector<PendingTable> tables;
@@ -496,10 +496,11 @@ void ServerSession::CopyIn(const QByteArray& statement, const QByteArray& data) 
     }
     std::unique_ptr<PGresult, decltype(&PQclear)> started(PQgetResult(conn_), &PQclear);
     if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN) {
-        const QString detail = started ? oneLine(PQresultErrorMessage(started.get()))
-                                       : oneLine(PQerrorMessage(conn_));
+        const QString detail =
+            started ? oneLine(PQresultErrorMessage(started.get())) : oneLine(PQerrorMessage(conn_));
         const QByteArray sqlState =
-            started ? QByteArray(PQresultErrorField(started.get(), PG_DIAG_SQLSTATE)) : QByteArray();
+            started ? QByteArray(PQresultErrorField(started.get(), PG_DIAG_SQLSTATE))
+                    : QByteArray();
         while (PGresult* rest = PQgetResult(conn_)) {
             PQclear(rest);
         }

@@ -437,8 +437,8 @@ namespace {
 /// would end the seek there. The columns that fewer types use follow; those
 /// that no type uses are left out. Without types or default records every
 /// level column is taken, the text levels first.
-QStringList levelColumns(sqlite3* db, const std::vector<TableInfo>& tables,
-                         const TableInfo& table, const QString& id, const QString& key) {
+QStringList levelColumns(sqlite3* db, const std::vector<TableInfo>& tables, const TableInfo& table,
+                         const QString& id, const QString& key) {
     QString texts[5];
     QString numbers[5];
     for (int level = 1; level <= 5; ++level) {
@@ -453,10 +453,10 @@ QStringList levelColumns(sqlite3* db, const std::vector<TableInfo>& tables,
             types = &candidate;
         }
     }
-    const QString typeKey = types != nullptr ? columnOf(*types, QStringLiteral("SCHLÜSSEL"))
-                                             : QString();
-    const QString typeDefault = types != nullptr ? columnOf(*types, QStringLiteral("Default"))
-                                                 : QString();
+    const QString typeKey =
+        types != nullptr ? columnOf(*types, QStringLiteral("SCHLÜSSEL")) : QString();
+    const QString typeDefault =
+        types != nullptr ? columnOf(*types, QStringLiteral("Default")) : QString();
     // A type's levels beyond its level count are empty and cast no vote.
     const QString typeLevels =
         types != nullptr ? columnOf(*types, QStringLiteral("AWCount")) : QString();
@@ -471,10 +471,11 @@ QStringList levelColumns(sqlite3* db, const std::vector<TableInfo>& tables,
                                          : QStringLiteral("t.") + QuoteIdentifier(typeLevels));
         const QByteArray sql =
             (QStringLiteral("SELECT ") + hasText.join(QStringLiteral(", ")) +
-             QStringLiteral(" FROM ") + QuoteIdentifier(types->name) + QStringLiteral(" AS t JOIN ") +
-             QuoteIdentifier(table.name) + QStringLiteral(" AS r ON r.") + QuoteIdentifier(id) +
-             QStringLiteral(" = t.") + QuoteIdentifier(typeDefault) + QStringLiteral(" AND r.") +
-             QuoteIdentifier(key) + QStringLiteral(" = t.") + QuoteIdentifier(typeKey))
+             QStringLiteral(" FROM ") + QuoteIdentifier(types->name) +
+             QStringLiteral(" AS t JOIN ") + QuoteIdentifier(table.name) +
+             QStringLiteral(" AS r ON r.") + QuoteIdentifier(id) + QStringLiteral(" = t.") +
+             QuoteIdentifier(typeDefault) + QStringLiteral(" AND r.") + QuoteIdentifier(key) +
+             QStringLiteral(" = t.") + QuoteIdentifier(typeKey))
                 .toUtf8();
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {

@@ -142,8 +142,7 @@ QString QuoteIdentifier(const QString& name);
 /// The CREATE TABLE statement the loader runs for a table (`integerKey` the
 /// column that is the row's integer key, or -1); also what an adopted cache
 /// image must hold.
-QString CreateTableSql(const QString& name, const std::vector<ColumnInfo>& columns,
-                       int integerKey);
+QString CreateTableSql(const QString& name, const std::vector<ColumnInfo>& columns, int integerKey);
 
 /// Creates the indexes that the catalogue queries need on the loaded tables,
 /// and the statistics (sqlite_stat1) that let a DISTINCT over an index skip

@@ -213,8 +213,8 @@ void WriteValue(QJsonObject& object, const Variant& value, const char* key, cons
 QJsonObject ReadJsonFile(const QString& path) {
     // Opened without waiting (a FIFO would block the host for good) and
     // checked on the open descriptor, so nothing can be swapped in between.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         throw SessionError(QStringLiteral("%1: Datei kann nicht gelesen werden").arg(path));
     }

@@ -399,7 +399,8 @@ TEST(RunningCopy, TheLockFollowsThePrivateSessionFolderElseTheUserId) {
     {
         EnvScope xdgScope("XDG_RUNTIME_DIR", &session);
         EnvScope userScope("USER", &otherUser);
-        EXPECT_EQ(Seams::RunningCopyLockPath(uid), runtime.filePath(QStringLiteral("stelvarn.lock")));
+        EXPECT_EQ(Seams::RunningCopyLockPath(uid),
+                  runtime.filePath(QStringLiteral("stelvarn.lock")));
     }
 
     EnvScope noSession("XDG_RUNTIME_DIR", nullptr);

@@ -17,11 +17,11 @@
 #include "catalogue/ADOConncls.h"
 #include "catalogue/engine/Recordset.h"
 #include "catalogue/modAppCatalogue.h"
+#include "sefeature/MainWindowAccess.h"
 #include "sefeature/SEFEBcls.h"
 #include "seservices/automation/BusLookup.h"
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/Session.h"
-#include "sefeature/MainWindowAccess.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -362,9 +362,10 @@ void compareLevelQueries() {
     // The shell reads the copy into memory, runs the query once, then K
     // times between two readings of the clock (milliseconds as a number),
     // the rows going to /dev/null.
-    const QByteArray clock = ".output stdout\nSELECT (julianday('now') - 2440587.5) * 86400000.0;\n";
-    const QByteArray command = "'" + QFile::encodeName(shell) + "' -batch < '" +
-                               QFile::encodeName(scriptPath) + "'";
+    const QByteArray clock =
+        ".output stdout\nSELECT (julianday('now') - 2440587.5) * 86400000.0;\n";
+    const QByteArray command =
+        "'" + QFile::encodeName(shell) + "' -batch < '" + QFile::encodeName(scriptPath) + "'";
     const auto shellMicroseconds = [&](const QByteArray& statement, bool& ok) -> double {
         QByteArray script = ".open --deserialize '" + shellDb + "'\n.output /dev/null\n" +
                             statement + clock + ".output /dev/null\n";

@@ -38,8 +38,8 @@ std::map<std::string, double>& figures() {
     return f;
 }
 
-template <class Open> void timeOpen(benchmark::State& state, const std::string& name, bool warm,
-                                    Open open) {
+template <class Open>
+void timeOpen(benchmark::State& state, const std::string& name, bool warm, Open open) {
     if (warm) {
         open()->WaitForCacheImage();
     }

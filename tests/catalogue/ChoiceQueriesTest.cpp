@@ -69,16 +69,18 @@ TEST_P(ChoiceQueriesTest, BuildChoiceQueryBindsEarlierLevelsOnly) {
         EXPECT_TRUE(last.contains(QLatin1String(piece))) << piece;
     }
     // Bound to the controls, the levels take the selections, numbers with a point.
-    const Selections chosen({QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2"),
-                             QStringLiteral("50")},
-                            QString());
-    const QString fromControls = ChoiceQueries::BuildChoiceQuery(chosen, 4, false, sortOrder, false);
-    EXPECT_TRUE(fromControls.contains(QLatin1String("T2 = 'S355J2'"))) << fromControls.toStdString();
+    const Selections chosen(
+        {QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2"), QStringLiteral("50")},
+        QString());
+    const QString fromControls =
+        ChoiceQueries::BuildChoiceQuery(chosen, 4, false, sortOrder, false);
+    EXPECT_TRUE(fromControls.contains(QLatin1String("T2 = 'S355J2'")))
+        << fromControls.toStdString();
     EXPECT_TRUE(fromControls.contains(QLatin1String("Z3 BETWEEN 49.9")));
     // A bad sort order never becomes SQL; a numeric level without a number neither.
-    EXPECT_EQ(ChoiceQueries::BuildChoiceQuery(none, 4, true, QStringLiteral("Z4; DROP TABLE X"),
-                                              false),
-              QString());
+    EXPECT_EQ(
+        ChoiceQueries::BuildChoiceQuery(none, 4, true, QStringLiteral("Z4; DROP TABLE X"), false),
+        QString());
     modApp::ChoiceTable(3).Value = QStringLiteral("vierzig");
     EXPECT_EQ(ChoiceQueries::BuildChoiceQuery(none, 4, true, sortOrder, false), QString());
     EXPECT_EQ(ChoiceQueries::BuildChoiceQuery(none, 5, true, sortOrder, false), QString());
@@ -91,9 +93,9 @@ TEST_P(ChoiceQueriesTest, EntriesOfALevelOnlyReleasedRowsUnlessAllAreShown) {
         ChoiceQueries::BuildChoiceQuery(chosen, 3, false, QString(), false), false, QString());
     ASSERT_TRUE(released.has_value());
     EXPECT_EQ(*released, QStringList({"40", "50", "60"}));
-    const Selections atFifty({QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2"),
-                              QStringLiteral("50")},
-                             QString());
+    const Selections atFifty(
+        {QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2"), QStringLiteral("50")},
+        QString());
     const auto lastReleased = ChoiceQueries::ReadChoiceEntries(
         ChoiceQueries::BuildChoiceQuery(atFifty, 4, false, QStringLiteral("Z4"), false), true,
         QStringLiteral("Z4"));
@@ -118,12 +120,12 @@ TEST_P(ChoiceQueriesTest, TheRemarkOfTheDesignatedRow) {
                              QStringLiteral("40")};
     EXPECT_EQ(ChoiceQueries::ReadItemRemark(Selections(levels, QStringLiteral("12,5")), false),
               QStringLiteral("Zwischengröße"));
-    EXPECT_EQ(ChoiceQueries::ReadItemRemark(
-                  Selections({QStringLiteral("DIN EN 10058"), QStringLiteral("S235JR"),
-                              QStringLiteral("20")},
-                             QStringLiteral("5")),
-                  false),
-              QString())
+    EXPECT_EQ(
+        ChoiceQueries::ReadItemRemark(Selections({QStringLiteral("DIN EN 10058"),
+                                                  QStringLiteral("S235JR"), QStringLiteral("20")},
+                                                 QStringLiteral("5")),
+                                      false),
+        QString())
         << "a row without a remark";
     EXPECT_EQ(ChoiceQueries::ReadItemRemark(Selections(levels, QStringLiteral("99")), false),
               std::nullopt)

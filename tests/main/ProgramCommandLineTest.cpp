@@ -52,8 +52,8 @@ TEST_P(ProgramCommandLine, VersionAndHelpNeedNothingElse) {
     const QString program = QString::fromUtf8(GetParam().path);
     const Ended version = runBare(program, {QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0) << version.err.toStdString();
-    EXPECT_EQ(version.out,
-              QString::fromUtf8(GetParam().name) + QStringLiteral(" " STELVARN_PROJECT_VERSION "\n"));
+    EXPECT_EQ(version.out, QString::fromUtf8(GetParam().name) +
+                               QStringLiteral(" " STELVARN_PROJECT_VERSION "\n"));
 
     const Ended help = runBare(program, {QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0) << help.err.toStdString();
@@ -65,7 +65,8 @@ TEST_P(ProgramCommandLine, VersionAndHelpNeedNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommandLine,
                          ::testing::Values(ProgramCase{"stelvarn", STELVARN_PROGRAM},
-                                           ProgramCase{"stelvarn-katalog", STELVARN_KATALOG_PROGRAM},
+                                           ProgramCase{"stelvarn-katalog",
+                                                       STELVARN_KATALOG_PROGRAM},
                                            ProgramCase{"stelvarn-cad", STELVARN_CAD_PROGRAM}),
                          [](const auto& info) {
                              QString name = QString::fromUtf8(info.param.name);
@@ -105,8 +106,7 @@ TEST(ProgramCommandLine, ASecondCopySaysItRunsAlreadyAndEndsWithSuccess) {
             first.waitForFinished(50);
         }
     }
-    ASSERT_TRUE(locked && first.state() == QProcess::Running)
-        << first.readAll().toStdString();
+    ASSERT_TRUE(locked && first.state() == QProcess::Running) << first.readAll().toStdString();
 
     QProcess second;
     second.setProcessEnvironment(environment);

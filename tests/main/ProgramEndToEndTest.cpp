@@ -112,8 +112,8 @@ protected:
         ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
         QJsonObject session = QJsonDocument::fromJson(demo.readAll()).object();
         edit(session);
-        ASSERT_TRUE(host.StartHost(QJsonDocument(session).toJson(),
-                                   {QStringLiteral("--select"), selected}))
+        ASSERT_TRUE(
+            host.StartHost(QJsonDocument(session).toJson(), {QStringLiteral("--select"), selected}))
             << host.Output().toStdString();
     }
 
@@ -470,8 +470,7 @@ TEST_P(ProgramEndToEndLength, AnUnreadableLengthWritesNothingAndKeepsTheWindow) 
     EXPECT_EQ(form().txtLänge->selectedText(), typed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ProgramEndToEndLength,
-                         ::testing::Values("12x", "1,2,5", ""),
+INSTANTIATE_TEST_SUITE_P(Texts, ProgramEndToEndLength, ::testing::Values("12x", "1,2,5", ""),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.index == 0   ? "TrailingLetter"
                                                 : info.index == 1 ? "TwoCommas"
@@ -591,7 +590,8 @@ public:
     /// The exit code once the end was seen; -1 while it starts or runs, or when
     /// it could not be started.
     int ExitCode() const {
-        return process_.state() == QProcess::NotRunning && process_.error() != QProcess::FailedToStart
+        return process_.state() == QProcess::NotRunning &&
+                       process_.error() != QProcess::FailedToStart
                    ? process_.exitCode()
                    : -1;
     }
@@ -644,8 +644,8 @@ private:
         },
         10000);
     if (!settled) {
-        return ::testing::AssertionFailure()
-               << "the program's references did not settle\n" << program.Output().toStdString();
+        return ::testing::AssertionFailure() << "the program's references did not settle\n"
+                                             << program.Output().toStdString();
     }
     return ::testing::AssertionSuccess();
 }
@@ -822,15 +822,16 @@ TEST_F(ProgramEndToEnd, UnderAWindowManagerTheWindowAsksForAToolFrameAndItsClose
     RunningProgram program(ini, desktop.Environment());
     ASSERT_TRUE(attachedAndLoaded(host, program));
     const QString window =
-        desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                                 QStringLiteral("^ Stelvarn$")})
+        desktop
+            .Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                              QStringLiteral("^ Stelvarn$")})
             .section(QLatin1Char('\n'), 0, 0);
     ASSERT_FALSE(window.isEmpty());
 
-    const QString hints = desktop.Tool(
-        QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_MOTIF_WM_HINTS"),
-                                  QStringLiteral("_NET_WM_WINDOW_TYPE"),
-                                  QStringLiteral("WM_NORMAL_HINTS")});
+    const QString hints =
+        desktop.Tool(QStringLiteral("xprop"),
+                     {QStringLiteral("-id"), window, QStringLiteral("_MOTIF_WM_HINTS"),
+                      QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("WM_NORMAL_HINTS")});
     // Moving and sizing only; a title and a border, no menu and no buttons.
     EXPECT_TRUE(hints.contains(QLatin1String("_MOTIF_WM_HINTS) = 0x3, 0x6, 0xe, 0x0, 0x0\n")))
         << hints.toStdString();
@@ -882,9 +883,8 @@ QProcessEnvironment demoLocale(const QString& lang) {
         result.insert(QStringLiteral("FAILED"), QString::fromUtf8(helper.readAllStandardError()));
         return result;
     }
-    for (const QString& assignment :
-         QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char(' '),
-                                                                  Qt::SkipEmptyParts)) {
+    for (const QString& assignment : QString::fromUtf8(helper.readAllStandardOutput())
+                                         .split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         result.insert(assignment.section(QLatin1Char('='), 0, 0),
                       assignment.section(QLatin1Char('='), 1).trimmed());
     }
@@ -918,8 +918,9 @@ TEST_F(ProgramEndToEnd, TheDemoRunsInGermanFormatsOnAMachineWithoutAGermanLocale
     RunningProgram program(ini, environment);
     ASSERT_TRUE(attachedAndLoaded(host, program));
     const QString window =
-        desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                                 QStringLiteral("^ Stelvarn$")})
+        desktop
+            .Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                              QStringLiteral("^ Stelvarn$")})
             .section(QLatin1Char('\n'), 0, 0);
     ASSERT_FALSE(window.isEmpty());
     // The user presses "do" from the keyboard on the tube's stored record 103.

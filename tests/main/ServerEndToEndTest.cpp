@@ -233,7 +233,8 @@ TEST_F(ServerEndToEnd, AStoppedServerWithoutACacheEndsTheStartWithTheReason) {
     const QStringList lines = seams.messages.front().text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], "Datenbankverbindung gescheitert");
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Der Datenbankserver 'postgresql://stelvarn@/demo")))
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("Der Datenbankserver 'postgresql://stelvarn@/demo")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("nicht erreichbar")));
     EXPECT_FALSE(seams.messages.front().text.contains(QLatin1String(PrivateServer::Password)));

@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, LengthBox,
                              return std::string(info.param.name);
                          });
 
-class UnreadableLength : public DimensionWrite, public ::testing::WithParamInterface<const char*> {
-};
+class UnreadableLength : public DimensionWrite,
+                         public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UnreadableLength, WritesNothingAndSendsTheUserBackToTheBox) {
     ASSERT_TRUE(Attach(kRohrAlt));

@@ -45,8 +45,8 @@ QString PrivateServer::Folder() const {
 }
 
 QString PrivateServer::Uri(const QString& database, const QString& extra) const {
-    QString uri = QStringLiteral("postgresql://%1@/%2?host=%3")
-                      .arg(QLatin1String(User), database, Folder());
+    QString uri =
+        QStringLiteral("postgresql://%1@/%2?host=%3").arg(QLatin1String(User), database, Folder());
     if (!extra.isEmpty()) {
         uri += QLatin1Char('&') + extra;
     }
@@ -121,10 +121,10 @@ bool PrivateServer::Start(QString* why) {
     }
     QString output;
     if (!run({bin_ + QStringLiteral("/initdb"), QStringLiteral("-D"),
-              folder_->filePath(QStringLiteral("data")), QStringLiteral("-U"),
-              QLatin1String(User), QStringLiteral("--pwfile=") + passwordFile,
-              QStringLiteral("--auth=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-              QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
+              folder_->filePath(QStringLiteral("data")), QStringLiteral("-U"), QLatin1String(User),
+              QStringLiteral("--pwfile=") + passwordFile, QStringLiteral("--auth=scram-sha-256"),
+              QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+              QStringLiteral("--no-sync")},
              &output)) {
         *why = QStringLiteral("initdb: ") + output;
         return false;

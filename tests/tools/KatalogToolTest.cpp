@@ -67,8 +67,8 @@ TEST(KatalogCheck, FindsOnlyTheBrokenTypesOfTheTestCatalogue) {
 TEST(KatalogCheck, TheDemoCataloguePassesItsOwnCheck) {
     const QString demo = QDir::current().filePath(QStringLiteral("demo/katalog.mdb"));
     ASSERT_TRUE(QFileInfo::exists(demo));
-    const ToolRun r = run({QStringLiteral("check"), demo, QStringLiteral("--info"),
-                           QStringLiteral("EINSTELLUNGEN")});
+    const ToolRun r = run(
+        {QStringLiteral("check"), demo, QStringLiteral("--info"), QStringLiteral("EINSTELLUNGEN")});
     EXPECT_EQ(r.status, katalog::ExitOk);
     // No finding and no hint about millimetres.
     EXPECT_EQ(r.out, QString());
@@ -405,8 +405,8 @@ TEST(KatalogSettingsFile, ARelativeCatalogueIsTakenFromTheSettingsFilesFolder) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("daten")));
     ASSERT_TRUE(QFile::copy(mdb, dir.filePath(QStringLiteral("daten/katalog.mdb"))));
-    const QString ini = writeIni(dir, QStringLiteral("daten/katalog.mdb"),
-                                 QStringLiteral("EINSTELLUNGEN"));
+    const QString ini =
+        writeIni(dir, QStringLiteral("daten/katalog.mdb"), QStringLiteral("EINSTELLUNGEN"));
     // The working folder is another one.
     const ToolRun query = run({QStringLiteral("query"), QStringLiteral("--ini"), ini,
                                QStringLiteral("SELECT COUNT(*) AS Anzahl FROM STELVARN")});
@@ -600,9 +600,8 @@ TEST(KatalogQuery, FailingQueryAndMissingFileHaveTheirExitStatus) {
     const QString missing = dir.filePath(QStringLiteral("fehlt.mdb"));
     r = run({QStringLiteral("check"), missing});
     EXPECT_EQ(r.status, katalog::ExitCannotOpen);
-    EXPECT_TRUE(
-        r.err.startsWith(QStringLiteral("stelvarn-katalog: Die Datei '%1' wurde nicht gefunden.")
-                             .arg(missing)));
+    EXPECT_TRUE(r.err.startsWith(
+        QStringLiteral("stelvarn-katalog: Die Datei '%1' wurde nicht gefunden.").arg(missing)));
 }
 
 struct CallCase {
@@ -626,7 +625,9 @@ TEST_P(KatalogCalls, WrongCallsAreRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KatalogCalls,
     ::testing::Values(
-        CallCase{"NoCommand", {}, "Es fehlt der Befehl (query, check, tables, schema, export oder cache)."},
+        CallCase{"NoCommand",
+                 {},
+                 "Es fehlt der Befehl (query, check, tables, schema, export oder cache)."},
         CallCase{"UnknownCommand", {"frobnicate", "k.mdb"}, "Unbekannter Befehl frobnicate\n"},
         // The command is named before the settings file is looked for.
         CallCase{"UnknownCommandBeforeTheFile",
@@ -664,7 +665,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KatalogCalls, OptionValuesMayFollowAnEqualsSign) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
-    const QString sql = QStringLiteral("SELECT ID FROM STELVARN WHERE ID IN (101, 102) ORDER BY ID");
+    const QString sql =
+        QStringLiteral("SELECT ID FROM STELVARN WHERE ID IN (101, 102) ORDER BY ID");
     const ToolRun spaced =
         run({QStringLiteral("query"), mdb, sql, QStringLiteral("--format"), QStringLiteral("csv")});
     const ToolRun joined = run({QStringLiteral("query"), mdb, sql, QStringLiteral("--format=csv")});
@@ -696,7 +698,8 @@ TEST(KatalogCalls, VersionAndHelpNeedNoCatalogue) {
         named.split(QRegularExpression(QStringLiteral(",\\s*|\\s+oder\\s+")));
     ASSERT_GE(commands.size(), 3) << named.toStdString();
     for (const QString& command : commands) {
-        EXPECT_TRUE(help.out.contains(QStringLiteral("  stelvarn-katalog ") + command + QLatin1Char(' ')))
+        EXPECT_TRUE(
+            help.out.contains(QStringLiteral("  stelvarn-katalog ") + command + QLatin1Char(' ')))
             << command.toStdString();
         EXPECT_NE(run({command}).err.left(60), run({QStringLiteral("frobnicate")}).err.left(60))
             << command.toStdString() << " is a known command";

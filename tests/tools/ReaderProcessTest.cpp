@@ -158,10 +158,10 @@ TEST(ReaderProcessPlace, AToolOutsideTheBuildFolderUsesOnlyTheHelperBesideIt) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
     process.setProcessEnvironment(environment);
-    const QStringList query = {QStringLiteral("query"),
-                               QDir::current().absoluteFilePath(
-                                   QStringLiteral("tests/testdata/catalogue/katalog.mdb")),
-                               QStringLiteral("SELECT COUNT(*) FROM STELVARN")};
+    const QStringList query = {
+        QStringLiteral("query"),
+        QDir::current().absoluteFilePath(QStringLiteral("tests/testdata/catalogue/katalog.mdb")),
+        QStringLiteral("SELECT COUNT(*) FROM STELVARN")};
     process.start(tool, query);
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitCode(), 2);

@@ -103,8 +103,8 @@ protected:
         }
     }
 
-    static std::shared_ptr<engine::Database> open(const QString& uri,
-                                                  const std::optional<QString>& password = kPassword) {
+    static std::shared_ptr<engine::Database>
+    open(const QString& uri, const std::optional<QString>& password = kPassword) {
         std::shared_ptr<engine::Database> db = engine::Database::Open(uri, password);
         db->WaitForCacheImage();
         return db;
@@ -127,10 +127,9 @@ QString ServerCatalogue::nwind_;
 QString ServerCatalogue::dates_;
 
 TEST_F(ServerCatalogue, EveryTableReadsBackAsFromTheJetFileWithItsTypes) {
-    for (const auto& [database, file] : {std::pair{QStringLiteral("demo"), demo_},
-                                         std::pair{QStringLiteral("test"), test_},
-                                         std::pair{QStringLiteral("nwind"), nwind_},
-                                         std::pair{QStringLiteral("datum"), dates_}}) {
+    for (const auto& [database, file] :
+         {std::pair{QStringLiteral("demo"), demo_}, std::pair{QStringLiteral("test"), test_},
+          std::pair{QStringLiteral("nwind"), nwind_}, std::pair{QStringLiteral("datum"), dates_}}) {
         if (file.isEmpty()) {
             continue;
         }
@@ -194,8 +193,9 @@ TEST_F(ServerCatalogue, TheToolsCommandsOnAUriSayWhatTheyDoOnTheFile) {
 }
 
 TEST_F(ServerCatalogue, TextOnTheServerComparesWithoutLetterCaseAndWritesCountTheMarkerUp) {
-    ASSERT_EQ(server_->Execute(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE zaehler")),
-              QString());
+    ASSERT_EQ(
+        server_->Execute(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE zaehler")),
+        QString());
     const auto source = engine::Database::Open(demo_, std::nullopt);
     katalog::ExportToServer(*source, server_->Uri(QStringLiteral("zaehler")), kPassword);
     const QString rohr = source->storedName(QStringLiteral("STELVARN"));
@@ -204,23 +204,23 @@ TEST_F(ServerCatalogue, TextOnTheServerComparesWithoutLetterCaseAndWritesCountTh
                                             "10220'")
                                  .arg(rohr)),
               QStringLiteral("0"));
-    const QString before =
-        server_->Value(QStringLiteral("zaehler"), QStringLiteral("SELECT stand FROM stelvarn_stand"));
-    for (const QString& write :
-         {QStringLiteral("UPDATE \"%1\" SET \"T1\" = \"T1\"").arg(rohr),
-          QStringLiteral("DELETE FROM \"%1\" WHERE false").arg(rohr)}) {
+    const QString before = server_->Value(QStringLiteral("zaehler"),
+                                          QStringLiteral("SELECT stand FROM stelvarn_stand"));
+    for (const QString& write : {QStringLiteral("UPDATE \"%1\" SET \"T1\" = \"T1\"").arg(rohr),
+                                 QStringLiteral("DELETE FROM \"%1\" WHERE false").arg(rohr)}) {
         ASSERT_EQ(server_->Execute(QStringLiteral("zaehler"), write), QString());
     }
     EXPECT_EQ(server_->Value(QStringLiteral("zaehler"), QStringLiteral("SELECT stand FROM "
-                                                                        "stelvarn_stand")),
+                                                                       "stelvarn_stand")),
               QString::number(before.toLongLong() + 2));
 
     // A second export into the same database changes nothing there.
-    const QString again = describe(
-        [&] { katalog::ExportToServer(*source, server_->Uri(QStringLiteral("zaehler")), kPassword); });
+    const QString again = describe([&] {
+        katalog::ExportToServer(*source, server_->Uri(QStringLiteral("zaehler")), kPassword);
+    });
     EXPECT_FALSE(again.isEmpty());
     EXPECT_EQ(server_->Value(QStringLiteral("zaehler"), QStringLiteral("SELECT stand FROM "
-                                                                        "stelvarn_stand")),
+                                                                       "stelvarn_stand")),
               QString::number(before.toLongLong() + 2));
 }
 
@@ -232,8 +232,7 @@ TEST_F(ServerCatalogue, AWarmStartReadsOnlyTheStateAndSeesAChangeOnTheServer) {
     const QString uri = server_->Uri(QStringLiteral("warm"));
     int fullReads = 0;
     engine::Database::SetBeforeFullReadForTests([&](const QString&) { ++fullReads; });
-    const QString remark =
-        QStringLiteral("SELECT BEMERKUNG FROM STELVARN WHERE ID = 103");
+    const QString remark = QStringLiteral("SELECT BEMERKUNG FROM STELVARN WHERE ID = 103");
 
     const auto cold = open(uri);
     EXPECT_FALSE(cold->fromCache());
@@ -264,14 +263,16 @@ TEST_F(ServerCatalogue, AWarmStartReadsOnlyTheStateAndSeesAChangeOnTheServer) {
 
 TEST_F(ServerCatalogue, AStoppedServerStartsFromTheCacheAndWithoutItFailsWithTheReason) {
     const QString uri = server_->Uri(QStringLiteral("demo"));
-    const QString withPassword = QStringLiteral("postgresql://%1:%2@/demo?host=%3")
-                                     .arg(QLatin1String(PrivateServer::User),
-                                          QLatin1String(PrivateServer::Password), server_->Folder());
+    const QString withPassword =
+        QStringLiteral("postgresql://%1:%2@/demo?host=%3")
+            .arg(QLatin1String(PrivateServer::User), QLatin1String(PrivateServer::Password),
+                 server_->Folder());
     const auto online = open(withPassword, std::nullopt);
     EXPECT_FALSE(online->offlineSince().isValid());
     const Variant expected = valueOf(*online, QStringLiteral("SELECT count(*) FROM STELVARN"));
     // The image is keyed without the password, and holds none.
-    for (const QFileInfo& image : QDir(cache_.path() + QStringLiteral("/stelvarn")).entryInfoList(QDir::Files)) {
+    for (const QFileInfo& image :
+         QDir(cache_.path() + QStringLiteral("/stelvarn")).entryInfoList(QDir::Files)) {
         QFile file(image.absoluteFilePath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(PrivateServer::Password));
@@ -286,7 +287,8 @@ TEST_F(ServerCatalogue, AStoppedServerStartsFromTheCacheAndWithoutItFailsWithThe
 
     engine::CatalogueCache::Clear();
     const QString message = describe([&] { open(withPassword, std::nullopt); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Der Datenbankserver 'postgresql://stelvarn@/demo")))
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("Der Datenbankserver 'postgresql://stelvarn@/demo")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("nicht erreichbar"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QLatin1String(PrivateServer::Password)));
@@ -303,8 +305,9 @@ TEST_F(ServerCatalogue, AWrongPasswordIsRefusedEvenWithAnImageAndNeverShown) {
     EXPECT_EQ(number, engine::PasswordErrorNumber);
     EXPECT_FALSE(wrong.contains(QStringLiteral("Falsch-123")));
     const QString inUri = describe([&] {
-        open(QStringLiteral("postgresql://stelvarn:Falsch-123@/demo?host=%1").arg(server_->Folder()),
-             std::nullopt);
+        open(
+            QStringLiteral("postgresql://stelvarn:Falsch-123@/demo?host=%1").arg(server_->Folder()),
+            std::nullopt);
     });
     EXPECT_FALSE(inUri.isEmpty());
     EXPECT_FALSE(inUri.contains(QStringLiteral("Falsch-123"))) << inUri.toStdString();
@@ -331,17 +334,20 @@ TEST_F(ServerCatalogue, AServerThatAcceptsAndNeverAnswersEndsWithinTheTimeouts) 
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const QByteArray socketPath = QFile::encodeName(silent.filePath(QStringLiteral(".s.PGSQL.5432")));
+    const QByteArray socketPath =
+        QFile::encodeName(silent.filePath(QStringLiteral(".s.PGSQL.5432")));
     std::memcpy(address.sun_path, socketPath.constData(), static_cast<size_t>(socketPath.size()));
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 8), 0);
     QElapsedTimer timer;
     timer.start();
     const QString silentMessage = describe([&] {
-        open(QStringLiteral("postgresql://stelvarn@/demo?host=%1&connect_timeout=1").arg(silent.path()));
+        open(QStringLiteral("postgresql://stelvarn@/demo?host=%1&connect_timeout=1")
+                 .arg(silent.path()));
     });
     ::close(listener);
-    EXPECT_TRUE(silentMessage.contains(QStringLiteral("nicht erreichbar"))) << silentMessage.toStdString();
+    EXPECT_TRUE(silentMessage.contains(QStringLiteral("nicht erreichbar")))
+        << silentMessage.toStdString();
     EXPECT_LT(timer.elapsed(), 10000);
 
     // A server that answers the connection but not the read (a table held
@@ -350,15 +356,17 @@ TEST_F(ServerCatalogue, AServerThatAcceptsAndNeverAnswersEndsWithinTheTimeouts) 
         (server_->Uri(QStringLiteral("demo")) + QStringLiteral("&password=") +
          QLatin1String(PrivateServer::Password))
             .toUtf8();
-    std::unique_ptr<PGconn, decltype(&PQfinish)> holder(PQconnectdb(conninfo.constData()), &PQfinish);
+    std::unique_ptr<PGconn, decltype(&PQfinish)> holder(PQconnectdb(conninfo.constData()),
+                                                        &PQfinish);
     ASSERT_EQ(PQstatus(holder.get()), CONNECTION_OK);
     const QString lock = QStringLiteral("BEGIN; LOCK TABLE \"%1\" IN ACCESS EXCLUSIVE MODE")
-                             .arg(engine::Database::Open(demo_, std::nullopt)->storedName(
-                                 QStringLiteral("STELVARN")));
+                             .arg(engine::Database::Open(demo_, std::nullopt)
+                                      ->storedName(QStringLiteral("STELVARN")));
     PQclear(PQexec(holder.get(), lock.toUtf8().constData()));
     timer.restart();
     const QString hung = describe([&] {
-        open(server_->Uri(QStringLiteral("demo"), QStringLiteral("options=-c%20statement_timeout%3D1000")));
+        open(server_->Uri(QStringLiteral("demo"),
+                          QStringLiteral("options=-c%20statement_timeout%3D1000")));
     });
     EXPECT_TRUE(hung.contains(QStringLiteral("antwortet nicht"))) << hung.toStdString();
     EXPECT_LT(timer.elapsed(), 10000);

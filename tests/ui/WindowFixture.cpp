@@ -9,9 +9,9 @@
 #include "tests/catalogue/engine/KatalogFixture.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <QToolBar>
-#include <QJsonDocument>
 
 namespace windowtest {
 namespace {

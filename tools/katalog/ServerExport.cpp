@@ -152,10 +152,10 @@ void ServerTarget::CreateTable(const ExportTable& table) {
         columns << engine::QuoteIdentifier(column.name) + QLatin1Char(' ') +
                        ServerColumnType(column.type);
     }
-    session_->Execute(QStringLiteral("CREATE TABLE %1 (%2)")
-                          .arg(engine::QuoteIdentifier(table.name),
-                               columns.join(QStringLiteral(", ")))
-                          .toUtf8());
+    session_->Execute(
+        QStringLiteral("CREATE TABLE %1 (%2)")
+            .arg(engine::QuoteIdentifier(table.name), columns.join(QStringLiteral(", ")))
+            .toUtf8());
     rows_.clear();
 }
 
@@ -176,8 +176,8 @@ void ServerTarget::EndTable(const ExportTable& table) {
     triggers_ << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
                                 "ON %2 FOR EACH STATEMENT EXECUTE FUNCTION "
                                 "stelvarn_stand_zaehlen()")
-                     .arg(engine::QuoteIdentifier(QStringLiteral("stelvarn_stand_%1")
-                                                      .arg(triggers_.size() + 1)),
+                     .arg(engine::QuoteIdentifier(
+                              QStringLiteral("stelvarn_stand_%1").arg(triggers_.size() + 1)),
                           name);
 }
 

@@ -57,9 +57,10 @@ Round runRound(const testsupport::PrivateServer& server, const QString& uri,
     std::atomic<int> most{0};
     std::thread sampler([&] {
         while (running) {
-            const int n = server.Value(QStringLiteral("postgres"),
-                                       QStringLiteral("SELECT count(*) - 1 FROM pg_stat_activity "
-                                                      "WHERE backend_type = 'client backend'"))
+            const int n = server
+                              .Value(QStringLiteral("postgres"),
+                                     QStringLiteral("SELECT count(*) - 1 FROM pg_stat_activity "
+                                                    "WHERE backend_type = 'client backend'"))
                               .toInt();
             most = std::max(most.load(), n);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -107,8 +108,8 @@ void report(const char* name, const Round& round, int count) {
         std::printf("%-6s keine Messung (%d gescheitert)\n", name, round.failures);
         return;
     }
-    const double median = t.size() % 2 == 1 ? t[t.size() / 2]
-                                            : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+    const double median =
+        t.size() % 2 == 1 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
     std::printf("%-6s %3d Prozesse: min %8.1f ms  Median %8.1f ms  max %8.1f ms  "
                 "gescheitert %d  falsche Art %d  Serververbindungen höchstens %d\n",
                 name, count, t.front(), median, t.back(), round.failures, round.wrongKind,
@@ -123,13 +124,14 @@ int main(int argc, char** argv) {
     if (arguments.size() == 2 && arguments[0] == QLatin1String("--open")) {
         return openOnce(arguments[1]);
     }
-    const QString catalogue = arguments.value(
-        0, QStringLiteral("../shared/testdata/catalogue/katalog-gross.mdb"));
+    const QString catalogue =
+        arguments.value(0, QStringLiteral("../shared/testdata/catalogue/katalog-gross.mdb"));
     const int count = arguments.value(1, QStringLiteral("50")).toInt();
     testsupport::PrivateServer server;
     QString why;
     if (!server.Start(&why) ||
-        !server.Execute(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE last")).isEmpty()) {
+        !server.Execute(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE last"))
+             .isEmpty()) {
         std::fprintf(stderr, "Server: %s\n", qPrintable(why));
         return 1;
     }
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
     report("kalt", cold, count);
     const Round warm = runRound(server, uri, caches, true);
     report("warm", warm, count);
-    const bool ok = cold.failures == 0 && warm.failures == 0 && cold.wrongKind == 0 &&
-                    warm.wrongKind == 0;
+    const bool ok =
+        cold.failures == 0 && warm.failures == 0 && cold.wrongKind == 0 && warm.wrongKind == 0;
     return ok ? 0 : 1;
 }

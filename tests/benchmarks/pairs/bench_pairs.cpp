@@ -192,8 +192,8 @@ int main(int argc, char** argv) {
         std::snprintf(goals, sizeof goals, "-");
     }
     if (header) {
-        std::printf("%-40s %9s %9s %7s %-13s %10s %-24s %s\n", "Vergleich (ganze Prozesse)",
-                    "A ms", "B ms", "A/B", "Spanne", "CPU A/B", "Ziel", "Urteil");
+        std::printf("%-40s %9s %9s %7s %-13s %10s %-24s %s\n", "Vergleich (ganze Prozesse)", "A ms",
+                    "B ms", "A/B", "Spanne", "CPU A/B", "Ziel", "Urteil");
     }
     char spread[32];
     std::snprintf(spread, sizeof spread, "%.3f-%.3f", *low, *high);

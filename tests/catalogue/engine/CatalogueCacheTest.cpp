@@ -305,8 +305,9 @@ TEST_F(CacheTest, AQueryThatRunsOnIsStoppedWithAnError) {
                                  "STELVARN d, STELVARN e, STELVARN f"));
         ADD_FAILURE() << "the query ran to its end";
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.Description(),
-                  QStringLiteral("Die Abfrage wurde nach 0,2 s abgebrochen; sie braucht zu lange."));
+        EXPECT_EQ(
+            e.Description(),
+            QStringLiteral("Die Abfrage wurde nach 0,2 s abgebrochen; sie braucht zu lange."));
     }
     Database::SetQueryTimeLimitMsForTests(0);
     // The next query runs as ever.

@@ -119,8 +119,9 @@ TEST(CatalogueIndexOrder, EveryLevelSeeksOnAllItsBoundLevels) {
     }
     // i < 100 with i % 3 == 1 and i % 5 == 2: 7, 22, 37, 52, 67, 82 and 97.
     EXPECT_EQ(values, (QStringList{QStringLiteral("Ausführung 0"), QStringLiteral("Ausführung 1"),
-                                   QStringLiteral("Ausführung 2"), QStringLiteral("Ausführung 3"), QStringLiteral("Ausführung 4"),
-                                   QStringLiteral("Ausführung 5"), QStringLiteral("Ausführung 6")}));
+                                   QStringLiteral("Ausführung 2"), QStringLiteral("Ausführung 3"),
+                                   QStringLiteral("Ausführung 4"), QStringLiteral("Ausführung 5"),
+                                   QStringLiteral("Ausführung 6")}));
 }
 
 } // namespace

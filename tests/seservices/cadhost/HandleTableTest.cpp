@@ -11,10 +11,9 @@ namespace {
 using automation::AutomationError;
 
 cadhost::HandleTable table(int limit) {
-    return cadhost::HandleTable([](const QString&, quint64, const QString&,
-                                   std::vector<Variant>&) {},
-                                [](const automation::ObjectPtr&) { return cadbus::Tag::Object; },
-                                limit);
+    return cadhost::HandleTable(
+        [](const QString&, quint64, const QString&, std::vector<Variant>&) {},
+        [](const automation::ObjectPtr&) { return cadbus::Tag::Object; }, limit);
 }
 
 TEST(HandleTable, AClientPastItsLimitGetsNoNewReferenceButKeepsItsOwn) {

@@ -279,7 +279,8 @@ TEST_P(StandinSessionOnFullDisk, SaveFailsAndTheOldFileStaysWhole) {
     disk.Free();
     Session::Stop();
 
-    EXPECT_TRUE(error.startsWith(path + ": Datei kann nicht geschrieben werden")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(path + ": Datei kann nicht geschrieben werden"))
+        << error.toStdString();
     QFile after(path);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);

@@ -65,8 +65,8 @@ private:
         }
         const QVariantList ok = {0, QString(), QString()};
         if (message.member() == QLatin1String("GetActiveObject")) {
-            const QVariant handle = slow ? QVariant::fromValue<qulonglong>(1)
-                                         : QVariant(QStringLiteral("kein Objekt"));
+            const QVariant handle =
+                slow ? QVariant::fromValue<qulonglong>(1) : QVariant(QStringLiteral("kein Objekt"));
             const cadbus::WireValue object{static_cast<uchar>(cadbus::Tag::Object),
                                            QDBusVariant(handle)};
             connection.send(message.createReply(ok + QVariantList{QVariant::fromValue(object)}));
@@ -75,8 +75,9 @@ private:
         if (message.member() == QLatin1String("Invoke")) {
             const cadbus::WireValue empty{static_cast<uchar>(cadbus::Tag::Empty),
                                           QDBusVariant(QString())};
-            connection.send(message.createReply(
-                ok + QVariantList{QVariant::fromValue(empty), QVariant::fromValue(cadbus::WireList{})}));
+            connection.send(
+                message.createReply(ok + QVariantList{QVariant::fromValue(empty),
+                                                      QVariant::fromValue(cadbus::WireList{})}));
             return;
         }
         connection.send(message.createErrorReply(
