@@ -187,10 +187,14 @@ QString ProgramPath(const QString& name, const QString& buildPath) {
     return QString();
 }
 
-Outcome Run(const QString& program, const QStringList& arguments, const Limits& limits) {
+Outcome Run(const QString& program, const QStringList& arguments, const Limits& limits,
+            int handOver) {
     if (program.isEmpty()) {
         return notStarted(QStringLiteral("das Hilfsprogramm fehlt neben dem Programm"));
     }
+    // The spawn's dup2 calls give the helper its own numbers; descriptors
+    // above those keep one dup2 from overwriting the source of another, or
+    // from being a no-op that leaves close-on-exec set.
     int pipeFds[2] = {-1, -1};
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return notStarted(QStringLiteral("keine Ressourcen (%1)")
@@ -198,13 +202,28 @@ Outcome Run(const QString& program, const QStringList& arguments, const Limits& 
     }
     Fd answerRead(pipeFds[0]);
     Fd answerWrite(pipeFds[1]);
+    Fd handed(handOver >= 0 ? ::fcntl(handOver, F_DUPFD_CLOEXEC, 10) : -1);
+    if (answerWrite.get() <= HandedDescriptor) {
+        answerWrite.reset(::fcntl(answerWrite.get(), F_DUPFD_CLOEXEC, 10));
+    }
+    if (answerWrite.get() < 0 || (handOver >= 0 && handed.get() < 0)) {
+        return notStarted(QStringLiteral("keine Ressourcen (%1)")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, answerWrite.get(), STDOUT_FILENO);
+    // A library reports damage on its standard error; the parent reports it
+    // in German.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    int firstClosed = STDERR_FILENO + 1;
+    if (handed.get() >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, handed.get(), HandedDescriptor);
+        firstClosed = HandedDescriptor + 1;
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all;
@@ -216,14 +235,18 @@ Outcome Run(const QString& program, const QStringList& arguments, const Limits& 
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     const int64_t cpuSeconds = (limits.timeMs + 999) / 1000;
-    std::vector<QByteArray> argBytes = {QFile::encodeName(program),
-                                        "--parent",
-                                        QByteArray::number(static_cast<qint64>(::getpid())),
-                                        "--cpu",
-                                        QByteArray::number(static_cast<qint64>(cpuSeconds)),
-                                        "--memory",
-                                        QByteArray::number(static_cast<qint64>(limits.memoryBytes)),
-                                        "--"};
+    std::vector<QByteArray> argBytes = {
+        QFile::encodeName(program),
+        "--parent",
+        QByteArray::number(static_cast<qint64>(::getpid())),
+        "--cpu",
+        QByteArray::number(static_cast<qint64>(cpuSeconds)),
+        "--memory",
+        QByteArray::number(static_cast<qint64>(limits.memoryBytes))};
+    if (handed.get() >= 0) {
+        argBytes.insert(argBytes.end(), {"--handed", QByteArray::number(HandedDescriptor)});
+    }
+    argBytes.push_back("--");
     for (const QString& a : arguments) {
         argBytes.push_back(QFile::encodeName(a));
     }
@@ -274,7 +297,8 @@ bool EnterHelper(int& argc, char**& argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     pid_t expectedParent = -1;
     long long cpuSeconds = 0;
-    long long memoryBytes = 0;
+    long long memoryBytes = -1;
+    int lastKept = STDERR_FILENO;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -284,6 +308,10 @@ bool EnterHelper(int& argc, char**& argv) {
             cpuSeconds = std::atoll(argv[++i]);
         } else if (arg == "--memory" && i + 1 < argc) {
             memoryBytes = std::atoll(argv[++i]);
+        } else if (arg == "--handed" && i + 1 < argc &&
+                   std::atoll(argv[i + 1]) == HandedDescriptor) {
+            ++i;
+            lastKept = HandedDescriptor;
         } else if (arg == "--") {
             ++i;
             break;
@@ -291,7 +319,7 @@ bool EnterHelper(int& argc, char**& argv) {
             return false;
         }
     }
-    if (expectedParent <= 0 || cpuSeconds <= 0 || memoryBytes <= 0 ||
+    if (expectedParent <= 0 || cpuSeconds <= 0 || memoryBytes < 0 ||
         ::getppid() != expectedParent) {
         return false;
     }
@@ -302,11 +330,13 @@ bool EnterHelper(int& argc, char**& argv) {
     // On top of what the process has mapped already (a sanitizer build maps
     // terabytes of shadow memory before main), so the limit is the same
     // budget in every build.
-    const rlim_t memory = static_cast<rlim_t>(addressSpaceInUse() + memoryBytes);
-    const rlimit space{memory, memory};
-    ::setrlimit(RLIMIT_AS, &space);
+    if (memoryBytes > 0) {
+        const rlim_t memory = static_cast<rlim_t>(addressSpaceInUse() + memoryBytes);
+        const rlimit space{memory, memory};
+        ::setrlimit(RLIMIT_AS, &space);
+    }
     // Whatever was inherited against the parent's intention stays closed.
-    ::close_range(STDERR_FILENO + 1, ~0U, 0);
+    ::close_range(static_cast<unsigned>(lastKept + 1), ~0U, 0);
     argv[i - 1] = argv[0];
     argv += i - 1;
     argc -= i - 1;

@@ -1,12 +1,13 @@
 // HelperProcess: runs a helper program that parses a file the program did not
-// write (a help file through chmlib), so that a library which does not
-// survive every damaged file can crash, loop or run out of memory without
-// taking the program along.
+// write (a help file through chmlib, a Jet catalogue through libmdb), so that
+// a library which does not survive every damaged file can crash, loop or run
+// out of memory without taking the program along.
 //
 // The parent side (Run) starts the helper with posix_spawn, never a bare
 // fork of a process whose toolkit runs threads. The helper inherits nothing
-// but standard input and error on /dev/null and standard output as a pipe
-// for its answer; every other descriptor is closed, signals are back at
+// but standard input and error on /dev/null, standard output as a pipe for
+// its answer and, where the caller hands one over, one more descriptor as
+// HandedDescriptor; every other descriptor is closed, signals are back at
 // their defaults. The wait for the answer and for the end is bounded by
 // Limits::timeMs; on every way out of Run the helper has ended and been
 // reaped.
@@ -14,6 +15,10 @@
 // The helper side (EnterHelper) takes the arguments Run passes, ends with
 // its parent, and puts itself under the CPU-time and address-space limits
 // before it touches the file.
+//
+// Where a helper is found: in the program's own folder (the folder of the
+// running executable), else in the build tree it was built in (for the tests,
+// the catalogue tool and the benchmarks, which live in other build folders).
 #pragma once
 
 #include <QByteArray>
@@ -24,9 +29,13 @@
 
 namespace HelperProcess {
 
+/// The number under which the helper finds the descriptor Run hands over.
+inline constexpr int HandedDescriptor = 3;
+
 struct Limits {
     int64_t timeMs = 5000;             ///< the parent's wait; also the CPU limit, rounded up
-    int64_t memoryBytes = 512ll << 20; ///< address space the helper may add to what it has
+    int64_t memoryBytes = 512ll << 20; ///< address space the helper may add to what it has;
+                                       ///< 0: no limit
     int64_t answerBytes = 64ll << 20;  ///< the longest answer taken
 };
 
@@ -52,12 +61,16 @@ struct Outcome {
 QString ProgramPath(const QString& name, const QString& buildPath);
 
 /// Runs `program` with `arguments` (after the limit arguments EnterHelper
-/// reads) and collects its standard output.
-Outcome Run(const QString& program, const QStringList& arguments, const Limits& limits);
+/// reads) and collects its standard output. A `handOver` descriptor of 0 or
+/// more is the helper's HandedDescriptor, shared with the caller's (the same
+/// open file); the caller's stays open.
+Outcome Run(const QString& program, const QStringList& arguments, const Limits& limits,
+            int handOver = -1);
 
 /// The helper's side: reads and removes the arguments Run put first, sets the
-/// parent-death signal and the limits. False when the arguments are not
-/// Run's or the parent is gone already: the helper then ends at once.
+/// parent-death signal and the limits, closes every descriptor but standard
+/// input, output and error and the handed one. False when the arguments are
+/// not Run's or the parent is gone already: the helper then ends at once.
 bool EnterHelper(int& argc, char**& argv);
 
 /// "SIGKILL", "SIGSEGV", ...; "Signal N" for one without a name.

@@ -1,6 +1,6 @@
 #include "catalogue/engine/CatalogueCache.h"
 
-#include "catalogue/engine/DescriptorIo.h"
+#include "app/DescriptorIo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -187,7 +187,7 @@ std::optional<std::pair<Key, DatabaseImage>> readImage(const QByteArray& path) {
         return std::nullopt;
     }
     std::vector<char> header(HeaderSize);
-    if (!ReadAllAt(fd, header.data(), header.size(), 0) ||
+    if (!DescriptorIo::ReadAllAt(fd, header.data(), header.size(), 0) ||
         std::memcmp(header.data(), Magic, sizeof Magic) != 0 ||
         get<uint32_t>(header, 16) != FormatVersion) {
         return std::nullopt;
@@ -288,8 +288,8 @@ bool Store(const Key& key, const unsigned char* data, int64_t size) {
         return false;
     }
     // No fsync: an image cut short by a crash fails its hash and is a miss.
-    bool ok =
-        WriteAll(fd, header.data(), header.size()) && WriteAll(fd, data, static_cast<size_t>(size));
+    bool ok = DescriptorIo::WriteAll(fd, header.data(), header.size()) &&
+              DescriptorIo::WriteAll(fd, data, static_cast<size_t>(size));
     ok = (::close(fd) == 0) && ok;
     const QByteArray target =
         QFile::encodeName(folder + QLatin1Char('/') + ImageFileName(key.path));

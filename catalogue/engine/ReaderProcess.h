@@ -2,18 +2,13 @@
 // crashes, overruns buffers or loops without end), so a Jet or ACE file is
 // read by the helper program stelvarn-jetreader, never in the program itself.
 //
-// The helper is started with posix_spawn (an exec, never a bare fork of a
-// process whose window toolkit runs threads). It inherits nothing but its own
-// descriptors: standard input and error on /dev/null, standard output a pipe
-// for its answer, and descriptor 3 an anonymous shared-memory file into which
-// it writes the finished database image; every other descriptor is closed.
-// It ends with its parent (parent-death signal) and is bounded by a CPU-time
-// limit of its own; the parent's wait is bounded by ReaderTimeLimitMs. On every
-// way out of RunJetReader the helper has ended and been reaped.
-//
-// Where the helper is found: in the program's own folder (the folder of the
-// running executable), else in the build tree it was built in (for the tests,
-// the catalogue tool and the benchmark, which live in other build folders).
+// The helper is started and ended through HelperProcess: it inherits standard
+// input and error on /dev/null, standard output a pipe for its answer, and as
+// the handed descriptor an anonymous shared-memory file into which it writes
+// the finished database image. It ends with its parent and is bounded by a
+// CPU-time limit of its own; the parent's wait is bounded by
+// ReaderTimeLimitMs. On every way out of RunJetReader the helper has ended
+// and been reaped.
 #pragma once
 
 #include "catalogue/engine/DatabaseImage.h"
@@ -44,9 +39,9 @@ int64_t ReaderTimeLimitMs(int64_t fileSize);
 /// answer), the time limit reached, the helper missing or not startable.
 DatabaseImage RunJetReader(const QString& path);
 
-/// The helper's side (its main): reads `argv` ("--parent PID --cpu SECONDS
-/// FILE"), sets the parent-death signal and the CPU limit, reads the file and
-/// answers on standard output. Returns the exit status.
+/// The helper's side (its main): takes the arguments HelperProcess::Run
+/// passes and the file's path, reads the file and answers on standard output.
+/// Returns the exit status.
 int ReaderMain(int argc, char* argv[]);
 
 } // namespace engine

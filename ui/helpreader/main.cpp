@@ -8,6 +8,7 @@
 //   archive's order: 'F', path length (u32), path (UTF-8), data length (u64),
 //   data; then 'Z' at the end. A file chmlib cannot open as CHM gives 'N'
 //   alone. Anything else (no 'Z', a crash, the limits) means damaged.
+#include "app/DescriptorIo.h"
 #include "app/HelperProcess.h"
 
 #include <chm_lib.h>
@@ -30,19 +31,7 @@ constexpr uint64_t kTotalLimit = 48ull << 20;
 constexpr size_t kFileCountLimit = 100000;
 
 bool writeAll(const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return DescriptorIo::WriteAll(STDOUT_FILENO, data, size);
 }
 
 int collect(chmFile*, chmUnitInfo* unit, void* context) {

@@ -1,13 +1,14 @@
 // Whole reads and writes on file descriptors, for the catalogue cache's image
-// files and the reader helper's answer pipe and image. Both loop over short
-// transfers and interrupted calls, so a caller sees only all or failure.
+// files and the helper programs' answers and the Jet reader's image. Both
+// loop over short transfers and interrupted calls, so a caller sees only all
+// or failure.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 
-namespace engine {
+namespace DescriptorIo {
 
 /// Writes all `size` bytes of `data` to `fd`. False on any failure (the
 /// descriptor's position is then unknown).
@@ -17,4 +18,4 @@ bool WriteAll(int fd, const void* data, size_t size);
 /// or when the file ends first.
 bool ReadAllAt(int fd, char* p, size_t size, off_t offset);
 
-} // namespace engine
+} // namespace DescriptorIo

@@ -1,10 +1,10 @@
-#include "catalogue/engine/DescriptorIo.h"
+#include "app/DescriptorIo.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace engine {
+namespace DescriptorIo {
 
 bool WriteAll(int fd, const void* data, size_t size) {
     const auto* p = static_cast<const char*>(data);
@@ -38,4 +38,4 @@ bool ReadAllAt(int fd, char* p, size_t size, off_t offset) {
     return true;
 }
 
-} // namespace engine
+} // namespace DescriptorIo
