@@ -30,32 +30,21 @@ void fill(Args& args, size_t index, const Variant& value) {
 // --- Attributes --------------------------------------------------------------------
 
 Attribute::Attribute(QString name, int32_t type)
-    : StandinObject(QStringLiteral("Attribute")), name_(std::move(name)), type_(type) {
-    AddProperty(QStringLiteral("Name"), 1, [this](Args&) { return Variant(name_); });
-    AddProperty(
-        QStringLiteral("Value"), seid::Attribute::Value, [this](Args&) { return value_; },
-        [this](Args&, const Variant& value) { SetValue(value); });
-    AddProperty(QStringLiteral("Type"), seid::Attribute::Type,
-                [this](Args&) { return Variant(type_); });
-}
+    : TypedValue(QStringLiteral("Attribute"), std::move(name), type,
+                 {1, seid::Attribute::Value, seid::Attribute::Type}) {}
 
-void Attribute::SetValue(const Variant& value) {
-    switch (type_) {
+Variant Attribute::Converted(const Variant& value) const {
+    switch (Type()) {
     case secode::AttributeLong:
-        value_ = value.toLong();
-        break;
+        return value.toLong();
     case secode::AttributeDouble:
-        value_ = value.toDouble();
-        break;
+        return value.toDouble();
     case secode::AttributeText:
-        value_ = value.toText();
-        break;
+        return value.toText();
     case secode::AttributeBoolean:
-        value_ = value.toBool();
-        break;
+        return value.toBool();
     default:
-        value_ = value;
-        break;
+        return value;
     }
 }
 

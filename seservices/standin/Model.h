@@ -20,25 +20,20 @@
 
 #include "seservices/standin/SessionJson.h"
 #include "seservices/standin/StandinObject.h"
+#include "seservices/standin/TypedValue.h"
 
 namespace standin {
 
 // --- Attributes --------------------------------------------------------------------
 
-class Attribute : public StandinObject {
+/// An attribute: type codes 3 (32-bit integer), 5 (double), 8 (text), 11
+/// (Boolean).
+class Attribute : public TypedValue {
 public:
     Attribute(QString name, int32_t type);
-    QString ItemName() const override { return name_; }
-    const QString& Name() const { return name_; }
-    int32_t Type() const { return type_; }
-    const Variant& Value() const { return value_; }
-    /// Converts to the type code and stores; ConversionError when it does not convert.
-    void SetValue(const Variant& value);
 
-private:
-    QString name_;
-    int32_t type_;
-    Variant value_;
+protected:
+    Variant Converted(const Variant& value) const override;
 };
 
 using AttributePtr = std::shared_ptr<Attribute>;

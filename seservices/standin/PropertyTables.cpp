@@ -13,30 +13,20 @@ constexpr Qt::CaseSensitivity kExact = Qt::CaseSensitive;
 } // namespace
 
 TableProperty::TableProperty(QString name, int32_t type)
-    : StandinObject(QStringLiteral("TableProperty")), name_(std::move(name)), type_(type) {
-    AddProperty(
-        QStringLiteral("Value"), seid::TableProperty::Value, [this](Args&) { return value_; },
-        [this](Args&, const Variant& value) { SetValue(value); });
-    AddProperty(QStringLiteral("Name"), seid::TableProperty::Name,
-                [this](Args&) { return Variant(name_); });
-    AddProperty(QStringLiteral("Type"), seid::TableProperty::Type,
-                [this](Args&) { return Variant(type_); });
-}
+    : TypedValue(
+          QStringLiteral("TableProperty"), std::move(name), type,
+          {seid::TableProperty::Name, seid::TableProperty::Value, seid::TableProperty::Type}) {}
 
-void TableProperty::SetValue(const Variant& value) {
-    switch (type_) {
+Variant TableProperty::Converted(const Variant& value) const {
+    switch (Type()) {
     case secode::TablePropertyDouble:
-        value_ = value.toDouble();
-        break;
+        return value.toDouble();
     case secode::TablePropertyText:
-        value_ = value.toText();
-        break;
+        return value.toText();
     case secode::TablePropertyInteger:
-        value_ = value.toInteger();
-        break;
+        return value.toInteger();
     default:
-        value_ = value;
-        break;
+        return value;
     }
 }
 

@@ -13,25 +13,18 @@
 
 #include "seservices/standin/SessionJson.h"
 #include "seservices/standin/StandinObject.h"
+#include "seservices/standin/TypedValue.h"
 
 namespace standin {
 
-class TableProperty : public StandinObject {
+/// A property of a property table: type codes 1 (double), 2 (text), 3 (16-bit
+/// integer).
+class TableProperty : public TypedValue {
 public:
     TableProperty(QString name, int32_t type);
 
-    QString ItemName() const override { return name_; }
-    const QString& Name() const { return name_; }
-    int32_t Type() const { return type_; }
-    const Variant& Value() const { return value_; }
-    /// Converts to the property's type and stores; fails on a bad value.
-    void SetValue(const Variant& value);
-
-private:
-    friend class PropertyTableDefinition;
-    QString name_;
-    int32_t type_;
-    Variant value_;
+protected:
+    Variant Converted(const Variant& value) const override;
 };
 
 using TablePropertyPtr = std::shared_ptr<TableProperty>;
