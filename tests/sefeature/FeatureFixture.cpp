@@ -5,6 +5,7 @@
 #include "catalogue/ADOConncls.h"
 #include "catalogue/engine/Recordset.h"
 #include "catalogue/modAppCatalogue.h"
+#include "tests/support/SessionDocuments.h"
 
 #include <QFile>
 
@@ -14,7 +15,8 @@ namespace featuretest {
 
 namespace {
 
-// Documents shared by every test; %1 is the active document.
+// Documents shared by every test; %1 is the active document, %2 the
+// sheet-metal part.
 const char* const kSession = R"JSON({
   "activeDocument": "%1",
   "documents": [
@@ -72,18 +74,7 @@ const char* const kSession = R"JSON({
          {"name": "Stelvarn", "attributes": [{"name": "Typ", "value": "ROHR"}]}]}]},
        {"name": "Modell2", "features": [{"name": "Block"}]}]},
 
-    {"name": "Blech.psm", "type": "sheetmetal",
-     "models": [{"name": "Modell", "volume": 0.00005, "features": [{"name": "Lasche"}]}],
-     "variables": [
-       {"name": "MaterialThickness_", "formula": "Blechdicke"},
-       {"name": "BendRadius_", "formula": "Radius"},
-       {"name": "NeutralFactor_", "formula": "Faktor"},
-       {"name": "Blechdicke", "value": 0.002},
-       {"name": "Radius", "value": 0.002},
-       {"name": "Faktor", "value": 0.42}],
-     "propertyTables": [{"name": "Blechwerte", "properties": [
-       {"name": "ID", "type": 2, "value": "403"},
-       {"name": "BlechID", "type": 2, "value": "4"}]}]},
+    %2,
 
     {"name": "BlechNeu.psm", "type": "sheetmetal",
      "models": [{"name": "Modell", "features": [{"name": "Lasche"}]}],
@@ -143,7 +134,7 @@ bool CreateCatalogue(const QString& scriptPath, const QString& target) {
 } // namespace
 
 QByteArray SessionJson(const QString& active) {
-    return QString::fromUtf8(kSession).arg(active).toUtf8();
+    return QString::fromUtf8(kSession).arg(active, testsupport::SheetMetalDocument("4")).toUtf8();
 }
 
 void FeatureTest::SetUp() {

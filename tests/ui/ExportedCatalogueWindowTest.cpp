@@ -4,6 +4,7 @@
 // sheet), and what "do" writes into the part.
 #include "app/SharedState.h"
 #include "app/modApp.h"
+#include "tests/support/SessionDocuments.h"
 #include "tests/ui/WindowFixture.h"
 #include "tools/katalog/KatalogTool.h"
 
@@ -46,18 +47,7 @@ QByteArray demoSession() {
               QStringLiteral("Flansch")}),
         part("Sonder.par", "SONDER", 602, {QStringLiteral("Breite")}),
         part("Winkel.par", "WINKEL", 701, {QStringLiteral("Schenkel"), QStringLiteral("Dicke")}),
-        QStringLiteral(R"({"name": "Blech.psm", "type": "sheetmetal",
-         "models": [{"name": "Modell", "volume": 0.00005, "features": [{"name": "Lasche"}]}],
-         "variables": [
-           {"name": "MaterialThickness_", "formula": "Blechdicke"},
-           {"name": "BendRadius_", "formula": "Radius"},
-           {"name": "NeutralFactor_", "formula": "Faktor"},
-           {"name": "Blechdicke", "value": 0.002},
-           {"name": "Radius", "value": 0.002},
-           {"name": "Faktor", "value": 0.42}],
-         "propertyTables": [{"name": "Blechwerte", "properties": [
-           {"name": "ID", "type": 2, "value": "403"},
-           {"name": "BlechID", "type": 2, "value": "5"}]}]})")};
+        testsupport::SheetMetalDocument("5")};
     return QStringLiteral(R"({"activeDocument": "%ACTIVE%", "documents": [%1]})")
         .arg(documents.join(QStringLiteral(",\n")))
         .toUtf8();

@@ -7,6 +7,7 @@
 #include "catalogue/modAppCatalogue.h"
 #include "main/wiring/ProgramWiring.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
+#include "tests/support/SessionDocuments.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,18 +57,7 @@ QByteArray sessionJson(const char* active) {
        {"name": "L1", "dimension": true, "marker": "Länge", "kind": 1, "value": 0.0125}],
      "refPlanes": [{"name": "Oben", "global": true, "rootPoint": [0, 0, 0]},
                    {"name": "Skizze", "global": false, "rootPoint": [0.02, 0, 0.05]}]})");
-    const QString sheet = QStringLiteral(R"({"name": "Blech.psm", "type": "sheetmetal",
-     "models": [{"name": "Modell", "volume": 0.00005, "features": [{"name": "Lasche"}]}],
-     "variables": [
-       {"name": "MaterialThickness_", "formula": "Blechdicke"},
-       {"name": "BendRadius_", "formula": "Radius"},
-       {"name": "NeutralFactor_", "formula": "Faktor"},
-       {"name": "Blechdicke", "value": 0.002},
-       {"name": "Radius", "value": 0.002},
-       {"name": "Faktor", "value": 0.42}],
-     "propertyTables": [{"name": "Blechwerte", "properties": [
-       {"name": "ID", "type": 2, "value": "403"},
-       {"name": "BlechID", "type": 2, "value": "5"}]}]})");
+    const QString sheet = testsupport::SheetMetalDocument("5");
     const QStringList rohr = {QStringLiteral("Durchmesser"), QStringLiteral("Wanddicke")};
     QStringList documents = {
         newPart,
