@@ -13,35 +13,13 @@
 
 #include "fuzz/FuzzSupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
 
 namespace {
-
-/// The help readers among this process's children, zombies included.
-QStringList readerChildren() {
-    const QByteArray name =
-        QByteArray("(") + ChmArchive::ReaderProgramName().toLatin1().left(15) + ")";
-    QStringList readers;
-    for (const QString& task :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(QStringLiteral("/proc/self/task/%1/children").arg(task));
-        if (!f.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        for (const QByteArray& pid : f.readAll().simplified().split(' ')) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
-            if (!pid.isEmpty() && stat.open(QIODevice::ReadOnly) && stat.readAll().contains(name)) {
-                readers << QString::fromLatin1(pid);
-            }
-        }
-    }
-    return readers;
-}
 
 void touchTopics(const ChmArchive& chm, const std::vector<ChmTopic>& topics, int depth) {
     if (depth > 10000) {
@@ -65,14 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = fuzzsupport::WorkFolder().filePath(QStringLiteral("Stelvarn.chm"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            fuzzsupport::Broken("die Eingabe ist schreibbar", path);
-        }
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    }
+    const QString path = fuzzsupport::WriteInput(QStringLiteral("Stelvarn.chm"), data, size);
     const ChmArchive chm(path);
     if (chm.state() == ChmArchive::State::NoReader) {
         fuzzsupport::Broken("das Lesehilfsprogramm startet", chm.ReaderError());
@@ -89,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         chm.Read(chm.DefaultTopic().section(QLatin1Char('#'), 0, 0));
         touchTopics(chm, chm.Contents(), 0);
     }
-    if (const QStringList left = readerChildren(); !left.isEmpty()) {
+    if (const QStringList left = fuzzsupport::ChildrenRunning(ChmArchive::ReaderProgramName());
+        !left.isEmpty()) {
         fuzzsupport::Broken("kein Lesehilfsprozess bleibt zurück", left.join(QLatin1Char(' ')));
     }
     return 0;

@@ -17,46 +17,9 @@
 
 #include "fuzz/FuzzSupport.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include <QStringList>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-/// The reader helpers among this process's children, zombies included (the
-/// sanitizers' symbolizer may be a child too).
-QStringList readerChildren() {
-    QStringList readers;
-    for (const QString& task :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(QStringLiteral("/proc/self/task/%1/children").arg(task));
-        if (!f.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        for (const QByteArray& pid : f.readAll().simplified().split(' ')) {
-            if (pid.isEmpty()) {
-                continue;
-            }
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
-            // The command name in the stat line: "stelvarn-jetrea" (cut to
-            // 15 characters).
-            if (stat.open(QIODevice::ReadOnly) &&
-                stat.readAll().contains(QByteArray("(") +
-                                        QByteArray(engine::ReaderProgramName).left(15) + ")")) {
-                readers << QString::fromLatin1(pid);
-            }
-        }
-    }
-    return readers;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::KeepCatalogueCacheOff();
@@ -64,14 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = fuzzsupport::WorkFolder().filePath(QStringLiteral("katalog.mdb"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            fuzzsupport::Broken("die Eingabe ist schreibbar", path);
-        }
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    }
+    const QString path = fuzzsupport::WriteInput(QStringLiteral("katalog.mdb"), data, size);
     try {
         const auto db = engine::Database::Open(path, std::nullopt);
         for (const engine::TableInfo& table : db->tables()) {
@@ -88,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzzsupport::Broken("die Beschreibung nennt die Datei", e.Description());
         }
     }
-    if (const QStringList left = readerChildren(); !left.isEmpty()) {
+    if (const QStringList left =
+            fuzzsupport::ChildrenRunning(QString::fromLatin1(engine::ReaderProgramName));
+        !left.isEmpty()) {
         fuzzsupport::Broken("kein Lesehilfsprozess bleibt zurück", left.join(QLatin1Char(' ')));
     }
     return 0;

@@ -34,18 +34,6 @@ void require(bool holds, const char* property) {
     }
 }
 
-const QString& iniPath() {
-    // The target writes a file per input.
-    static const QString path = fuzzsupport::WorkFolder().filePath(QStringLiteral("VOZevada.ini"));
-    return path;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "Testdatei schreibbar");
-    require(file.write(bytes) == bytes.size(), "Testdatei geschrieben");
-}
-
 QByteArray readFile(const QString& path) {
     QFile file(path);
     require(file.open(QIODevice::ReadOnly), "Testdatei lesbar");
@@ -78,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const IniDocument document = IniDocument::FromBytes(bytes);
     require(document.ToBytes() == bytes, "Laden und Speichern behält jedes Byte");
 
-    const QString& path = iniPath();
-    writeFile(path, bytes);
+    const QString path = fuzzsupport::WriteInput(QStringLiteral("VOZevada.ini"), bytes);
     INIcls ini;
     const QStringList global = globalValues(ini, path);
     for (const QString& value : global) {

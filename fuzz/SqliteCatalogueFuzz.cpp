@@ -17,14 +17,9 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -48,16 +43,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = fuzzsupport::WorkFolder().filePath(QStringLiteral("katalog.sqlite"));
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    {
-        QFile::remove(path + QStringLiteral("-journal"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            fuzzsupport::Broken("die Eingabe ist schreibbar", path);
-        }
-        file.write(bytes);
-    }
+    // No journal of an earlier input is rolled back into this one.
+    QFile::remove(fuzzsupport::WorkFolder().filePath(QStringLiteral("katalog.sqlite-journal")));
+    const QString path = fuzzsupport::WriteInput(QStringLiteral("katalog.sqlite"), bytes);
     try {
         const auto db = engine::Database::Open(path, std::nullopt);
         for (const engine::TableInfo& table : db->tables()) {
