@@ -3,6 +3,7 @@
 #include "app/INIcls.h"
 #include "app/SharedState.h"
 #include "catalogue/ADOConncls.h"
+#include "catalogue/modAppCatalogue.h"
 
 #include <QFile>
 
@@ -87,6 +88,14 @@ void CatalogueFixture::SetUp() {
     modApp::DbConnection = std::make_shared<ADOConncls>();
     ASSERT_TRUE(modApp::DbConnection->Connect(dbPath)) << modApp::LastMessage.toStdString();
     modApp::DbRecordset = std::make_shared<engine::Recordset>();
+}
+
+void CatalogueFixture::LoadType(const QString& key, int32_t id) {
+    modApp::IsPartMode = true;
+    modApp::CurrentTypeKey = key;
+    modApp::CurrentItemId = id;
+    modApp::StoredItemFound = id > 0;
+    ASSERT_TRUE(modApp::LoadTypeDefinition()) << modApp::LastMessage.toStdString();
 }
 
 } // namespace cataloguetest

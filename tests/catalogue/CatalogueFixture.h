@@ -4,9 +4,11 @@
 // way InitApp opens it: DbConnection connected, DbRecordset created.
 #pragma once
 
+#include "catalogue/ChoiceControls.h"
 #include "tests/support/TestSupport.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,26 @@ bool CreateSqliteFromScript(const QString& scriptPath, const QString& target,
 void WriteIni(testsupport::SeamRecorder& seams, const QString& dbPath, const QString& info,
               const QString& password);
 
+/// The selections of the choice levels (cmbAW) and of the list (List1).
+class FakeChoiceControls : public ChoiceControls {
+public:
+    FakeChoiceControls(QStringList levels, bool listSelected, QString listText)
+        : levels_(std::move(levels)), listSelected_(listSelected), listText_(std::move(listText)) {}
+    /// The list has a selection when `listText` is not empty.
+    FakeChoiceControls(QStringList levels, QString listText)
+        : FakeChoiceControls(std::move(levels), !listText.isEmpty(), listText) {}
+    QString SelectedChoiceText(int index) const override {
+        return index >= 0 && index < levels_.size() ? levels_.at(index) : QString();
+    }
+    bool ListHasSelection() const override { return listSelected_; }
+    QString SelectedListText() const override { return listSelected_ ? listText_ : QString(); }
+
+private:
+    QStringList levels_;
+    bool listSelected_;
+    QString listText_;
+};
+
 /// Opens the catalogue in form Form() (the SQLite form made from katalog.sql
 /// with ExtraSql()); skips when the test data is missing. Sets DbPath and
 /// SettingsTable, creates DbConnection and DbRecordset.
@@ -39,6 +61,9 @@ protected:
     virtual Form CatalogueForm() const = 0;
     /// The SQL changes for the SQLite form; empty by default.
     virtual QString ExtraSql() const { return QString(); }
+    /// Loads the definition of stock type `key` for a part whose stored
+    /// record is `id` (0: none), as the window does before its levels fill.
+    void LoadType(const QString& key, int32_t id);
 
     testsupport::SeamRecorder seams;
     QString dbPath;

@@ -4,7 +4,6 @@
 // form of the test catalogue.
 #include "catalogue/ChoiceQueries.h"
 #include "app/SharedState.h"
-#include "catalogue/ChoiceControls.h"
 #include "catalogue/SEBlechcls.h"
 #include "catalogue/modAppCatalogue.h"
 #include "tests/catalogue/CatalogueFixture.h"
@@ -16,35 +15,12 @@
 namespace {
 
 using cataloguetest::CatalogueTest;
-
-/// The selections of the drop-down levels and of the list.
-class Selections : public ChoiceControls {
-public:
-    Selections(QStringList levels, QString list)
-        : levels_(std::move(levels)), list_(std::move(list)) {}
-    QString SelectedChoiceText(int index) const override {
-        return index >= 0 && index < levels_.size() ? levels_.at(index) : QString();
-    }
-    bool ListHasSelection() const override { return !list_.isEmpty(); }
-    QString SelectedListText() const override { return list_; }
-
-private:
-    QStringList levels_;
-    QString list_;
-};
+using cataloguetest::FakeChoiceControls;
 
 class ChoiceQueriesTest : public CatalogueTest {
 protected:
-    /// Loads the stock type with the stored record `id`, as the window does.
-    void LoadType(const QString& key, int32_t id) {
-        modApp::IsPartMode = true;
-        modApp::CurrentTypeKey = key;
-        modApp::CurrentItemId = id;
-        modApp::StoredItemFound = id > 0;
-        ASSERT_TRUE(modApp::LoadTypeDefinition()) << modApp::LastMessage.toStdString();
-    }
     testsupport::LocaleScope locale{QStringLiteral("de_DE")};
-    const Selections none{{}, QString()};
+    const FakeChoiceControls none{{}, QString()};
 };
 
 TEST_P(ChoiceQueriesTest, TheSortOrderOfTheTypeOrThePreviousOne) {
@@ -69,7 +45,7 @@ TEST_P(ChoiceQueriesTest, BuildChoiceQueryBindsEarlierLevelsOnly) {
         EXPECT_TRUE(last.contains(QLatin1String(piece))) << piece;
     }
     // Bound to the controls, the levels take the selections, numbers with a point.
-    const Selections chosen(
+    const FakeChoiceControls chosen(
         {QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2"), QStringLiteral("50")},
         QString());
     const QString fromControls =
@@ -88,12 +64,13 @@ TEST_P(ChoiceQueriesTest, BuildChoiceQueryBindsEarlierLevelsOnly) {
 
 TEST_P(ChoiceQueriesTest, EntriesOfALevelOnlyReleasedRowsUnlessAllAreShown) {
     LoadType(QStringLiteral("FLACH"), 205);
-    const Selections chosen({QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2")}, QString());
+    const FakeChoiceControls chosen({QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2")},
+                                    QString());
     const auto released = ChoiceQueries::ReadChoiceEntries(
         ChoiceQueries::BuildChoiceQuery(chosen, 3, false, QString(), false), false, QString());
     ASSERT_TRUE(released.has_value());
     EXPECT_EQ(*released, QStringList({"40", "50", "60"}));
-    const Selections atFifty(
+    const FakeChoiceControls atFifty(
         {QStringLiteral("DIN EN 10058"), QStringLiteral("S355J2"), QStringLiteral("50")},
         QString());
     const auto lastReleased = ChoiceQueries::ReadChoiceEntries(
@@ -107,7 +84,7 @@ TEST_P(ChoiceQueriesTest, EntriesOfALevelOnlyReleasedRowsUnlessAllAreShown) {
     ASSERT_TRUE(lastAll.has_value());
     EXPECT_EQ(*lastAll, QStringList({"10", "12,5"}));
 
-    const Selections nothingThere({QStringLiteral("gibt es nicht")}, QString());
+    const FakeChoiceControls nothingThere({QStringLiteral("gibt es nicht")}, QString());
     EXPECT_FALSE(ChoiceQueries::ReadChoiceEntries(
         ChoiceQueries::BuildChoiceQuery(nothingThere, 2, false, QString(), false), false,
         QString()));
@@ -118,20 +95,23 @@ TEST_P(ChoiceQueriesTest, TheRemarkOfTheDesignatedRow) {
     LoadType(QStringLiteral("FLACH"), 205);
     const QStringList levels{QStringLiteral("DIN EN 10058"), QStringLiteral("S235JR"),
                              QStringLiteral("40")};
-    EXPECT_EQ(ChoiceQueries::ReadItemRemark(Selections(levels, QStringLiteral("12,5")), false),
-              QStringLiteral("Zwischengröße"));
     EXPECT_EQ(
-        ChoiceQueries::ReadItemRemark(Selections({QStringLiteral("DIN EN 10058"),
-                                                  QStringLiteral("S235JR"), QStringLiteral("20")},
-                                                 QStringLiteral("5")),
-                                      false),
-        QString())
+        ChoiceQueries::ReadItemRemark(FakeChoiceControls(levels, QStringLiteral("12,5")), false),
+        QStringLiteral("Zwischengröße"));
+    EXPECT_EQ(ChoiceQueries::ReadItemRemark(
+                  FakeChoiceControls({QStringLiteral("DIN EN 10058"), QStringLiteral("S235JR"),
+                                      QStringLiteral("20")},
+                                     QStringLiteral("5")),
+                  false),
+              QString())
         << "a row without a remark";
-    EXPECT_EQ(ChoiceQueries::ReadItemRemark(Selections(levels, QStringLiteral("99")), false),
-              std::nullopt)
+    EXPECT_EQ(
+        ChoiceQueries::ReadItemRemark(FakeChoiceControls(levels, QStringLiteral("99")), false),
+        std::nullopt)
         << "no such row";
-    EXPECT_EQ(ChoiceQueries::ReadItemRemark(Selections(levels, QStringLiteral("dick")), false),
-              std::nullopt)
+    EXPECT_EQ(
+        ChoiceQueries::ReadItemRemark(FakeChoiceControls(levels, QStringLiteral("dick")), false),
+        std::nullopt)
         << "no number on a numeric level";
 }
 

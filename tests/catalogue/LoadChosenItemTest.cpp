@@ -2,7 +2,6 @@
 // choice controls, on every form of the test catalogue.
 #include "app/SharedState.h"
 #include "catalogue/ADOConncls.h"
-#include "catalogue/ChoiceControls.h"
 #include "catalogue/SEPropColcls.h"
 #include "catalogue/modAppCatalogue.h"
 #include "tests/catalogue/CatalogueFixture.h"
@@ -15,34 +14,10 @@
 namespace {
 
 using cataloguetest::CatalogueTest;
-
-/// The selections of cmbAW and List1.
-class FakeChoiceControls : public ChoiceControls {
-public:
-    FakeChoiceControls(QStringList combos, bool listSelected, QString listText)
-        : combos_(std::move(combos)), listSelected_(listSelected), listText_(std::move(listText)) {}
-    QString SelectedChoiceText(int index) const override {
-        return index >= 0 && index < combos_.size() ? combos_.at(index) : QString();
-    }
-    bool ListHasSelection() const override { return listSelected_; }
-    QString SelectedListText() const override { return listSelected_ ? listText_ : QString(); }
-
-private:
-    QStringList combos_;
-    bool listSelected_;
-    QString listText_;
-};
+using cataloguetest::FakeChoiceControls;
 
 class LoadChosenItemTest : public CatalogueTest {
 protected:
-    /// Loads the type as the window does before the "do" command.
-    void LoadType(const QString& key, int32_t id) {
-        modApp::IsPartMode = true;
-        modApp::CurrentTypeKey = key;
-        modApp::CurrentItemId = id;
-        modApp::StoredItemFound = id > 0;
-        ASSERT_TRUE(modApp::LoadTypeDefinition()) << modApp::LastMessage.toStdString();
-    }
     std::shared_ptr<SEPropItemcls> Prop(const char* name) {
         return modApp::PropertyDefinitions->Item(QString::fromUtf8(name));
     }
