@@ -25,8 +25,8 @@ int columnWidth(int frameWidth) {
     return frameWidth / 2 - 100;
 }
 
-ui::ChoiceComboBox* dropDown(ui::frmMain& form, int index) {
-    return index >= 0 && index < static_cast<int>(form.cmbAW.size()) ? form.cmbAW[index] : nullptr;
+ui::ChoiceComboBox* dropDown(const std::array<ui::ChoiceComboBox*, 4>& levels, int index) {
+    return index >= 0 && index < static_cast<int>(levels.size()) ? levels[index] : nullptr;
 }
 
 /// Index of the first entry whose text is exactly `text`; -1 when none.
@@ -124,7 +124,7 @@ void LayoutChoiceFrame(ui::frmMain& form) {
 
 void ClearChoices(ui::frmMain& form) {
     for (int i = 0; i <= modApp::ChoiceCount - 2; ++i) {
-        if (ui::ChoiceComboBox* box = dropDown(form, i)) {
+        if (ui::ChoiceComboBox* box = dropDown(form.cmbAW, i)) {
             box->Clear();
         }
     }
@@ -138,7 +138,7 @@ void LoadItemSortOrder() {
 bool FillChoice(ui::frmMain& form, int16_t index, bool preselect) {
     const int16_t level = index + 1;
     const bool last = level == modApp::ChoiceCount;
-    ui::ChoiceComboBox* box = last ? nullptr : dropDown(form, index);
+    ui::ChoiceComboBox* box = last ? nullptr : dropDown(form.cmbAW, index);
     if (!last && !box) {
         return false;
     }
@@ -198,7 +198,7 @@ void FillBendChoices(ui::frmMain& form) {
     ui::ChoiceComboBox& list = *form.cmbBiegewerte;
     list.Clear();
     const int level = modApp::ThicknessLevel;
-    if (level < 1 || level >= modApp::ChoiceCount || !dropDown(form, level - 1) ||
+    if (level < 1 || level >= modApp::ChoiceCount || !dropDown(form.cmbAW, level - 1) ||
         !modApp::BendTable) {
         return;
     }

@@ -47,9 +47,10 @@ void placeWindow(ui::frmMain& form) {
     Twips::SetOuterSize(form, QSize(kDesignWidth, kDesignHeight));
 }
 
-void setMessagePanelWidth(ui::frmMain& form) {
+/// The message panel as wide as the choice frame `frame`.
+void setMessagePanelWidth(ui::frmMain& form, const QFrame& frame) {
     if (QLabel* panel = form.StatusPanel(kMessagePanel)) {
-        const int width = Twips::Geometry(*form.Frame1[0]).width() + 50;
+        const int width = Twips::Geometry(frame).width() + 50;
         panel->setFixedWidth(std::max(0, Twips::ToPixels(width, form.logicalDpiX())));
         panel->setProperty(kPanelTwips, width);
     }
@@ -57,8 +58,8 @@ void setMessagePanelWidth(ui::frmMain& form) {
 
 /// The keyboard starts on the first choice level: the first drop-down list,
 /// or the list when the type has only one level.
-void focusFirstLevel(ui::frmMain& form) {
-    for (QWidget* level : std::initializer_list<QWidget*>{form.cmbAW[0], form.List1}) {
+void focusFirstLevel(QWidget* firstDropDown, QWidget* list) {
+    for (QWidget* level : std::initializer_list<QWidget*>{firstDropDown, list}) {
         if (level->isVisible()) {
             level->setFocus(Qt::OtherFocusReason);
             return;
@@ -101,7 +102,7 @@ void InitMainWindow(ui::frmMain& form) {
     ApplySizeLimits(form);
     // The outer size stays the one placed, also when the frame is known now.
     Twips::SettleOuterSize(form);
-    setMessagePanelWidth(form);
+    setMessagePanelWidth(form, *form.Frame1[0]);
     // The panel of its own keeps the note for the whole session; panel 1
     // changes with every choice.
     ShowStatus(form, modApp::CatalogueNotice, kCataloguePanel);
@@ -136,7 +137,7 @@ void InitMainWindow(ui::frmMain& form) {
         ShowStatus(form, modApp::LastMessage, kMessagePanel);
         modApp::LastMessage.clear();
     }
-    focusFirstLevel(form);
+    focusFirstLevel(form.cmbAW[0], form.List1);
 }
 
 void ResizeMainWindow(ui::frmMain& form) {
@@ -166,7 +167,7 @@ void ResizeMainWindow(ui::frmMain& form) {
     }
     PlaceChoiceFrame(form, 0, true, -20, outer.height() - 1200, 50, outer.width() - 650);
     Twips::SetLeft(*form.tlbAction, outer.width() - 600);
-    setMessagePanelWidth(form);
+    setMessagePanelWidth(form, *form.Frame1[0]);
     DimFrame0::LayoutChoiceFrame(form);
 }
 

@@ -6,11 +6,16 @@
 // box below the frame, the vertical toolbar tlbAction at the right edge and
 // the status bar at the bottom.
 //
-// Every control is a member named as the control and carries that name as
-// its objectName; the elements of the control arrays are named "cmbAW_0" to
-// "cmbAW_3", "lblAW_0" to "lblAW_3" and "Frame1_0". Positions and sizes are
-// twips (ui/Twips.h). The window owns the controller FEB and implements the
-// window interface that the controller and the catalogue call.
+// Every control is a private member named as the control and carries that
+// name as its objectName; the elements of the control arrays are named
+// "cmbAW_0" to "cmbAW_3", "lblAW_0" to "lblAW_3" and "Frame1_0", the status
+// panels "StatusBar1_Panel1" and "StatusBar1_Panel2", the pop-up menu's entry
+// "mnuAddIcon". The modules of the window's layout beside it (DimFrame0,
+// DimfrmMain) reach the controls as friends; everything else finds a control
+// by its object name (findChild) or goes through the window interface.
+// Positions and sizes are twips (ui/Twips.h). The window owns the controller
+// FEB and implements the window interface that the controller and the
+// catalogue call.
 //
 // The handlers are public so that the toolbar, the menu and the tests reach
 // the same code; all of them run on the user-interface thread. The choice
@@ -22,6 +27,8 @@
 #include "ui/ChoiceCheckBox.h"
 #include "ui/ChoiceComboBox.h"
 #include "ui/ChoiceListBox.h"
+#include "ui/DimFrame0.h"
+#include "ui/DimfrmMain.h"
 
 #include <QAction>
 #include <QFrame>
@@ -49,23 +56,6 @@ public:
     /// `images` holds the toolbar's pictures and must outlive the window.
     explicit frmMain(frmImage& images);
     ~frmMain() override;
-
-    // --- Controls --------------------------------------------------------------
-    QPlainTextEdit* txtBemerkungen;
-    QToolBar* tlbAction;
-    std::array<QFrame*, 1> Frame1;
-    ChoiceComboBox* cmbBiegewerte;
-    std::array<ChoiceComboBox*, 4> cmbAW;
-    ChoiceCheckBox* chkShowAll;
-    QLineEdit* txtLänge;
-    ChoiceListBox* List1;
-    std::array<QLabel*, 4> lblAW;
-    QLabel* lblLänge;
-    QLabel* lblList;
-    QTimer* Timer1;
-    QStatusBar* StatusBar1;
-    QMenu* mnuPopup;
-    QAction* mnuAddIcon;
 
     /// The pictures of the toolbar (frmImage's Imldefault).
     frmImage& Images() const { return images_; }
@@ -128,6 +118,35 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The modules of the window's layout and fill work on its controls.
+    friend void DimFrame0::LayoutChoiceFrame(frmMain& form);
+    friend void DimFrame0::ClearChoices(frmMain& form);
+    friend bool DimFrame0::FillChoice(frmMain& form, int16_t index, bool preselect);
+    friend void DimFrame0::ShowItemRemark(frmMain& form);
+    friend void DimFrame0::FillBendChoices(frmMain& form);
+    friend void DimfrmMain::InitMainWindow(frmMain& form);
+    friend void DimfrmMain::ResizeMainWindow(frmMain& form);
+    friend void DimfrmMain::PlaceChoiceFrame(frmMain& form, int16_t index, bool visible,
+                                             int32_t top, int32_t height, int32_t left,
+                                             int32_t width);
+
+    // --- Controls ---------------------------------------------------------------
+    QPlainTextEdit* txtBemerkungen;
+    QToolBar* tlbAction;
+    std::array<QFrame*, 1> Frame1;
+    ChoiceComboBox* cmbBiegewerte;
+    std::array<ChoiceComboBox*, 4> cmbAW;
+    ChoiceCheckBox* chkShowAll;
+    QLineEdit* txtLänge;
+    ChoiceListBox* List1;
+    std::array<QLabel*, 4> lblAW;
+    QLabel* lblLänge;
+    QLabel* lblList;
+    QTimer* Timer1;
+    QStatusBar* StatusBar1;
+    QMenu* mnuPopup;
+    QAction* mnuAddIcon;
+
     /// "do": the write, then the end of the program or the next selection.
     void runDo();
     /// "help": the help window, or on the status bar why it did not open.

@@ -16,6 +16,7 @@
 #include "main/wiring/ProgramWiring.h"
 #include "seservices/automation/BusLookup.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/WindowControls.h"
 #include "ui/DimfrmMain.h"
 #include "ui/QtSeams.h"
 #include "ui/frmImage.h"
@@ -74,7 +75,7 @@ QMap<QString, QJsonValue> customProperties(const QJsonObject& document) {
     return {};
 }
 
-class ProgramEndToEnd : public ::testing::Test {
+class ProgramEndToEnd : public ::testing::Test, public windowtest::WindowControls {
 protected:
     void SetUp() override {
         QString why;
@@ -137,22 +138,6 @@ protected:
         return false;
     }
 
-    /// Selects the entry `text` of a drop-down level (running its click handler).
-    static void choose(ui::ChoiceComboBox& box, const QString& text) {
-        const int index = box.findText(text, Qt::MatchExactly);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box.SetListIndex(index);
-    }
-    static void choose(ui::ChoiceListBox& list, const QString& text) {
-        for (int i = 0; i < list.ListCount(); ++i) {
-            if (list.List(i) == text) {
-                list.SetListIndex(i);
-                return;
-            }
-        }
-        FAIL() << "kein Eintrag " << text.toStdString();
-    }
-
     /// The session as the host saves it.
     QJsonObject saved() {
         const QString path = host.File(QStringLiteral("gesichert.json"));
@@ -181,15 +166,14 @@ protected:
     /// stays and keeps asking for a part.
     void expectDoWritesNothing() {
         const std::string before = documents();
-        EXPECT_FALSE(ends([this] { form().tlbAction_ButtonClick(1); }));
+        EXPECT_FALSE(ends([this] { clickToolbar(1); }));
         EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil wählen"));
         EXPECT_TRUE(form().isVisible());
         EXPECT_TRUE(seams.messages.empty());
         EXPECT_EQ(documents(), before) << "the host's session changed";
     }
 
-    ui::frmMain& form() { return *form_; }
-    QString status() { return form_->StatusPanel(1)->text(); }
+    ui::frmMain& form() const override { return *form_; }
 
     testsupport::SeamRecorder seams;
     testsupport::LocaleScope locale{QStringLiteral("de_DE")};
@@ -202,15 +186,15 @@ TEST_F(ProgramEndToEnd, DoOnAPartOfTheAssemblyLandsInTheHostsSession) {
     startHost(QStringLiteral("Rohr.par:1"));
     ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
     // The tube carries record 103, which the window shows preselected.
-    EXPECT_EQ(form().cmbAW[0]->Text(), "DIN EN 10220");
-    EXPECT_EQ(form().cmbAW[1]->Text(), "P235TR1");
-    EXPECT_EQ(form().List1->Text(), "48,3 x 2,9");
+    EXPECT_EQ(cmbAW(0)->Text(), "DIN EN 10220");
+    EXPECT_EQ(cmbAW(1)->Text(), "P235TR1");
+    EXPECT_EQ(List1()->Text(), "48,3 x 2,9");
 
     // Record 105: stainless 33,7 x 2,0, 750 mm long.
-    choose(*form().cmbAW[1], QStringLiteral("1.4301"));
-    choose(*form().List1, QStringLiteral("33,7 x 2,0"));
-    form().txtLänge->setText(QStringLiteral("750"));
-    EXPECT_TRUE(ends([this] { form().tlbAction_ButtonClick(1); })) << status().toStdString();
+    choose(*cmbAW(1), QStringLiteral("1.4301"));
+    choose(*List1(), QStringLiteral("33,7 x 2,0"));
+    txtLänge()->setText(QStringLiteral("750"));
+    EXPECT_TRUE(ends([this] { pressToolbarEnding(1); })) << status().toStdString();
     EXPECT_TRUE(seams.messages.empty());
 
     const QJsonObject rohr = documentOf(saved(), QStringLiteral("Rohr.par"));
@@ -239,13 +223,13 @@ TEST_F(ProgramEndToEnd, DoOnASheetWithoutStoredValuesWritesTheBendValuesAndTheTa
     startHost(QStringLiteral("Blech-neu.psm:1"));
     ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
     // Record 403 (DC01, 2 mm, blank) with the bend record "R3 groß" (5).
-    choose(*form().cmbAW[0], QStringLiteral("DC01"));
-    choose(*form().cmbAW[1], QStringLiteral("2"));
-    choose(*form().List1, QStringLiteral("blank"));
-    const int bend = form().cmbBiegewerte->findText(QStringLiteral("R3 groß"), Qt::MatchContains);
+    choose(*cmbAW(0), QStringLiteral("DC01"));
+    choose(*cmbAW(1), QStringLiteral("2"));
+    choose(*List1(), QStringLiteral("blank"));
+    const int bend = cmbBiegewerte()->findText(QStringLiteral("R3 groß"), Qt::MatchContains);
     ASSERT_GE(bend, 0);
-    form().cmbBiegewerte->SetListIndex(bend);
-    EXPECT_TRUE(ends([this] { form().tlbAction_ButtonClick(1); })) << status().toStdString();
+    cmbBiegewerte()->SetListIndex(bend);
+    EXPECT_TRUE(ends([this] { pressToolbarEnding(1); })) << status().toStdString();
 
     const QJsonObject sheet = documentOf(saved(), QStringLiteral("Blech-neu.psm"));
     const auto variables = valuesOf(sheet[QStringLiteral("variables")].toArray());
@@ -303,8 +287,8 @@ TEST_F(ProgramEndToEnd, ASelectionArrivingWhileDoWritesTheDensityWaitsForTheEndO
 
     // Record 105; while the host computes the tube's physical properties,
     // the user selects the flat bar.
-    choose(*form().cmbAW[1], QStringLiteral("1.4301"));
-    choose(*form().List1, QStringLiteral("33,7 x 2,0"));
+    choose(*cmbAW(1), QStringLiteral("1.4301"));
+    choose(*List1(), QStringLiteral("33,7 x 2,0"));
     host.Control(QStringLiteral("ArmDelay"),
                  {QStringLiteral("doc:Rohr.par/Models(1)"),
                   QStringLiteral("ComputePhysicalProperties"), 1500, 1});
@@ -312,7 +296,7 @@ TEST_F(ProgramEndToEnd, ASelectionArrivingWhileDoWritesTheDensityWaitsForTheEndO
                       {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(ends([this] { form().tlbAction_ButtonClick(1); })) << status().toStdString();
+    EXPECT_TRUE(ends([this] { pressToolbarEnding(1); })) << status().toStdString();
     EXPECT_GE(clock.elapsed(), 1500) << "the density write was not delayed";
     host.WaitForLaterControls();
     ASSERT_FALSE(host.Output().contains(QLatin1String("Steuerung: ")))
@@ -366,7 +350,7 @@ TEST_F(ProgramEndToEnd, SelectingAPartOfAnUnknownTypeLeavesItAsItWas) {
         });
     });
     ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
-    ASSERT_EQ(form().lblList->text(), "Abmessung");
+    ASSERT_EQ(lblList()->text(), "Abmessung");
     const std::string before =
         QJsonDocument(documentOf(saved(), QStringLiteral("Flachstahl.par"))).toJson().toStdString();
 
@@ -376,7 +360,7 @@ TEST_F(ProgramEndToEnd, SelectingAPartOfAnUnknownTypeLeavesItAsItWas) {
         return status() == QStringLiteral("Tabelle Stelvarn_Einstellungen überprüfen");
     })) << status().toStdString();
     EXPECT_TRUE(seams.messages.empty());
-    EXPECT_EQ(form().List1->ListCount(), 0);
+    EXPECT_EQ(List1()->ListCount(), 0);
     // Its variables, its fixed state and "Default" as they were.
     EXPECT_EQ(
         QJsonDocument(documentOf(saved(), QStringLiteral("Flachstahl.par"))).toJson().toStdString(),
@@ -386,20 +370,19 @@ TEST_F(ProgramEndToEnd, SelectingAPartOfAnUnknownTypeLeavesItAsItWas) {
 TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {
     startHost(QStringLiteral("Rohr.par:1"));
     ASSERT_TRUE(startTool());
-    EXPECT_EQ(form().lblAW[0]->text(), "Norm");
-    EXPECT_EQ(form().lblList->text(), "Abmessung");
-    EXPECT_EQ(form().txtBemerkungen->toPlainText(), "Mindestmenge 6 m");
+    EXPECT_EQ(lblAW(0)->text(), "Norm");
+    EXPECT_EQ(lblList()->text(), "Abmessung");
+    EXPECT_EQ(txtBemerkungen()->toPlainText(), "Mindestmenge 6 m");
 
     host.Control(QStringLiteral("Select"),
                  {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
-    ASSERT_TRUE(WaitUntil([this] {
-        return form().lblList->text() == QStringLiteral("Dicke [mm]");
-    })) << form().lblList->text().toStdString();
-    EXPECT_EQ(form().lblAW[2]->text(), "Breite [mm]");
+    ASSERT_TRUE(WaitUntil([this] { return lblList()->text() == QStringLiteral("Dicke [mm]"); }))
+        << lblList()->text().toStdString();
+    EXPECT_EQ(lblAW(2)->text(), "Breite [mm]");
     // The flat bar carries no record: nothing is chosen, and the tube's
     // remark is gone.
-    EXPECT_EQ(form().List1->Text(), "");
-    EXPECT_EQ(form().txtBemerkungen->toPlainText(), "");
+    EXPECT_EQ(List1()->Text(), "");
+    EXPECT_EQ(txtBemerkungen()->toPlainText(), "");
     EXPECT_FALSE(DimfrmMain::IsRefreshing);
 
     host.Control(
@@ -413,10 +396,10 @@ TEST_F(ProgramEndToEnd, ASelectionChangeInTheHostRefreshesTheWindow) {
 TEST_F(ProgramEndToEnd, DoWithTwoOccurrencesSelectedWritesNothing) {
     startHost(QStringLiteral("Rohr.par:1"));
     ASSERT_TRUE(startTool());
-    ASSERT_EQ(form().List1->Text(), "48,3 x 2,9");
+    ASSERT_EQ(List1()->Text(), "48,3 x 2,9");
     selectInHost({QStringLiteral("Rohr.par:1"), QStringLiteral("Flachstahl.par:1")});
     // The hidden list holds no choice that a later command could read.
-    EXPECT_EQ(form().List1->ListIndex(), -1);
+    EXPECT_EQ(List1()->ListIndex(), -1);
     expectDoWritesNothing();
 }
 
@@ -443,7 +426,7 @@ TEST_F(ProgramEndToEnd, DoAfterSelectingAPartWithoutStockDataWritesNothing) {
         session[QStringLiteral("documents")] = docs;
     });
     ASSERT_TRUE(startTool());
-    ASSERT_EQ(form().List1->Text(), "48,3 x 2,9");
+    ASSERT_EQ(List1()->Text(), "48,3 x 2,9");
     selectInHost({QStringLiteral("Flachstahl.par:1")});
     expectDoWritesNothing();
 }
@@ -456,18 +439,18 @@ TEST_P(ProgramEndToEndLength, AnUnreadableLengthWritesNothingAndKeepsTheWindow) 
     ASSERT_TRUE(startTool());
     const std::string before = documents();
     const QString typed = QString::fromUtf8(GetParam());
-    form().txtLänge->setText(typed);
-    form().List1->setFocus();
+    txtLänge()->setText(typed);
+    List1()->setFocus();
 
-    EXPECT_FALSE(ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_FALSE(ends([this] { clickToolbar(1); }));
     EXPECT_EQ(status(), QStringLiteral("Ungültige Eingabe für Länge"));
     EXPECT_TRUE(form().isVisible());
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_EQ(documents(), before) << "the host's session changed";
     // The user corrects the length where it was typed.
-    EXPECT_EQ(form().focusWidget(), form().txtLänge);
-    EXPECT_EQ(form().txtLänge->text(), typed);
-    EXPECT_EQ(form().txtLänge->selectedText(), typed);
+    EXPECT_EQ(form().focusWidget(), txtLänge());
+    EXPECT_EQ(txtLänge()->text(), typed);
+    EXPECT_EQ(txtLänge()->selectedText(), typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ProgramEndToEndLength, ::testing::Values("12x", "1,2,5", ""),
@@ -480,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ProgramEndToEndLength, ::testing::Values("12x", 
 TEST_F(ProgramEndToEnd, ASelectionChangeWhileAMessageBoxWaitsIsHandledAfterTheBox) {
     startHost(QStringLiteral("Rohr.par:1"));
     ASSERT_TRUE(startTool());
-    ASSERT_EQ(form().lblList->text(), "Abmessung");
+    ASSERT_EQ(lblList()->text(), "Abmessung");
     // The real message box, as the tool shows it in the middle of an
     // operation; meanwhile the user selects the flat bar in the host.
     ui::InstallQtSeams();
@@ -490,15 +473,15 @@ TEST_F(ProgramEndToEnd, ASelectionChangeWhileAMessageBoxWaitsIsHandledAfterTheBo
                      {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
     });
     QTimer::singleShot(800, [&] {
-        captionDuringTheBox = form().lblList->text();
+        captionDuringTheBox = lblList()->text();
         if (QWidget* box = QApplication::activeModalWidget()) {
             box->close();
         }
     });
     Seams::ShowMessageBox(QStringLiteral("Hinweis"), MsgIcon::Exclamation, AppTitle);
     EXPECT_EQ(captionDuringTheBox, "Abmessung") << "refreshed while the box waited";
-    EXPECT_TRUE(WaitUntil([this] { return form().lblList->text() == "Dicke [mm]"; }))
-        << form().lblList->text().toStdString();
+    EXPECT_TRUE(WaitUntil([this] { return lblList()->text() == "Dicke [mm]"; }))
+        << lblList()->text().toStdString();
 }
 
 TEST_F(ProgramEndToEnd, ARefreshRunningIntoAHangingHostEndsWithinTheTimeout) {

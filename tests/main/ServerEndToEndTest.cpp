@@ -16,6 +16,7 @@
 #include "seservices/automation/BusLookup.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/WindowControls.h"
 #include "tools/katalog/ServerExport.h"
 #include "ui/frmImage.h"
 #include "ui/frmMain.h"
@@ -57,7 +58,7 @@ QMap<QString, QJsonValue> valuesOf(const QJsonArray& items) {
     return values;
 }
 
-class ServerEndToEnd : public ::testing::Test {
+class ServerEndToEnd : public ::testing::Test, public windowtest::WindowControls {
 protected:
     static void SetUpTestSuite() {
         server_ = new PrivateServer();
@@ -131,21 +132,6 @@ protected:
         return false;
     }
 
-    static void choose(ui::ChoiceComboBox& box, const QString& text) {
-        const int index = box.findText(text, Qt::MatchExactly);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box.SetListIndex(index);
-    }
-    static void choose(ui::ChoiceListBox& list, const QString& text) {
-        for (int i = 0; i < list.ListCount(); ++i) {
-            if (list.List(i) == text) {
-                list.SetListIndex(i);
-                return;
-            }
-        }
-        FAIL() << "kein Eintrag " << text.toStdString();
-    }
-
     QJsonObject saved() {
         const QString path = host.File(QStringLiteral("gesichert.json"));
         host.Control(QStringLiteral("Save"), {path});
@@ -157,13 +143,12 @@ protected:
     /// Chooses record 105 (stainless 33,7 x 2,0), 750 mm, runs "do" and
     /// checks what the host's session holds.
     void doWritesRecord105() {
-        EXPECT_EQ(form_->cmbAW[0]->Text(), "DIN EN 10220");
-        EXPECT_EQ(form_->List1->Text(), "48,3 x 2,9");
-        choose(*form_->cmbAW[1], QStringLiteral("1.4301"));
-        choose(*form_->List1, QStringLiteral("33,7 x 2,0"));
-        form_->txtLänge->setText(QStringLiteral("750"));
-        EXPECT_TRUE(ends([this] { form_->tlbAction_ButtonClick(1); }))
-            << form_->StatusPanel(1)->text().toStdString();
+        EXPECT_EQ(cmbAW(0)->Text(), "DIN EN 10220");
+        EXPECT_EQ(List1()->Text(), "48,3 x 2,9");
+        choose(*cmbAW(1), QStringLiteral("1.4301"));
+        choose(*List1(), QStringLiteral("33,7 x 2,0"));
+        txtLänge()->setText(QStringLiteral("750"));
+        EXPECT_TRUE(ends([this] { pressToolbarEnding(1); })) << status().toStdString();
         EXPECT_TRUE(seams.messages.empty());
         const QJsonObject rohr = documentOf(saved(), QStringLiteral("Rohr.par"));
         const auto variables = valuesOf(rohr[QStringLiteral("variables")].toArray());
@@ -173,6 +158,8 @@ protected:
         const QJsonValue model = rohr[QStringLiteral("models")][0];
         EXPECT_DOUBLE_EQ(model[QStringLiteral("density")].toDouble(), 7900.0);
     }
+
+    ui::frmMain& form() const override { return *form_; }
 
     static PrivateServer* server_;
     static QString why_;
@@ -199,7 +186,7 @@ TEST_F(ServerEndToEnd, DoOnAPartWritesTheServersRecordThroughTheHost) {
                         .toUtf8());
     startHost(QStringLiteral("Rohr.par:1"));
     ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
-    EXPECT_EQ(form_->StatusPanel(2)->text(), QString());
+    EXPECT_EQ(status(2), QString());
     doWritesRecord105();
     // The run log names the server without the password.
     const QByteArray log = seams.readFile(QFileInfo(Profiler::LogFilePath()).fileName());
@@ -218,8 +205,7 @@ TEST_F(ServerEndToEnd, AStoppedServerStartsFromTheCacheWithANoteAndDoStillWorks)
     static const QRegularExpression note(
         QStringLiteral("^Katalog vom \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d – Server nicht "
                        "erreichbar$"));
-    EXPECT_TRUE(note.match(form_->StatusPanel(2)->text()).hasMatch())
-        << form_->StatusPanel(2)->text().toStdString();
+    EXPECT_TRUE(note.match(status(2)).hasMatch()) << status(2).toStdString();
     doWritesRecord105();
 }
 

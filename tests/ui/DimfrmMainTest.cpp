@@ -17,8 +17,8 @@ protected:
 TEST_F(DimfrmMainTest, WithoutSavedRectangleTheWindowHasTheDesignSizeAndFrameLeft20) {
     ASSERT_TRUE(Start("RohrAlt.par"));
     EXPECT_EQ(Twips::OuterSize(form()), QSize(8205, 6660));
-    EXPECT_EQ(twips(form().Frame1[0]), QRect(20, -20, 8205 - 650, 6660 - 1200));
-    EXPECT_EQ(twips(form().tlbAction), QRect(8205 - 600, 50, 500, 1500));
+    EXPECT_EQ(twips(Frame1(0)), QRect(20, -20, 8205 - 650, 6660 - 1200));
+    EXPECT_EQ(twips(tlbAction()), QRect(8205 - 600, 50, 500, 1500));
     EXPECT_EQ(DimfrmMain::PanelWidth(form(), 1), 8205 - 650 + 50);
     EXPECT_TRUE(form().frameGeometry().intersects(form().screen()->availableGeometry()));
 }
@@ -27,16 +27,16 @@ TEST_F(DimfrmMainTest, TheSmallestWindowGivesTheFiguresOfTheLayout) {
     ASSERT_TRUE(Start("RohrAlt.par"));
     Twips::SetOuterSize(form(), QSize(3800, 4200));
     EXPECT_EQ(Twips::OuterSize(form()), QSize(3800, 4200));
-    EXPECT_EQ(twips(form().Frame1[0]), QRect(50, -20, 3150, 3000));
-    EXPECT_EQ(twips(form().tlbAction).left(), 3200);
+    EXPECT_EQ(twips(Frame1(0)), QRect(50, -20, 3150, 3000));
+    EXPECT_EQ(twips(tlbAction()).left(), 3200);
     EXPECT_EQ(DimfrmMain::PanelWidth(form(), 1), 3200);
-    EXPECT_EQ(twips(form().List1), QRect(1575, 470, 1475, 1900));
-    EXPECT_EQ(twips(form().lblLänge), QRect(1575, 2400, 1475, 230));
-    EXPECT_EQ(twips(form().txtLänge), QRect(1575, 2650, 1475, 300));
-    EXPECT_EQ(twips(form().chkShowAll), QRect(50, 2700, 1475, 250));
-    EXPECT_EQ(twips(form().txtBemerkungen), QRect(0, 3050, 3680, 450));
-    EXPECT_EQ(twips(form().lblAW[1]), QRect(50, 820, 1475, 230));
-    EXPECT_EQ(twips(form().cmbAW[1]).topLeft(), QPoint(50, 1090));
+    EXPECT_EQ(twips(List1()), QRect(1575, 470, 1475, 1900));
+    EXPECT_EQ(twips(lblLänge()), QRect(1575, 2400, 1475, 230));
+    EXPECT_EQ(twips(txtLänge()), QRect(1575, 2650, 1475, 300));
+    EXPECT_EQ(twips(chkShowAll()), QRect(50, 2700, 1475, 250));
+    EXPECT_EQ(twips(txtBemerkungen()), QRect(0, 3050, 3680, 450));
+    EXPECT_EQ(twips(lblAW(1)), QRect(50, 820, 1475, 230));
+    EXPECT_EQ(twips(cmbAW(1)).topLeft(), QPoint(50, 1090));
 }
 
 struct ResizeCase {
@@ -51,7 +51,7 @@ TEST_P(ResizeLimitTest, AResizeSnapsToTheLimits) {
     ASSERT_TRUE(Start("RohrAlt.par"));
     Twips::SetOuterSize(form(), GetParam().asked);
     EXPECT_EQ(Twips::OuterSize(form()), GetParam().result);
-    EXPECT_EQ(twips(form().Frame1[0]).size(),
+    EXPECT_EQ(twips(Frame1(0)).size(),
               QSize(GetParam().result.width() - 650, GetParam().result.height() - 1200));
     EXPECT_FALSE(DimfrmMain::IsRefreshing);
 }
@@ -81,11 +81,11 @@ TEST_F(DimfrmMainTest, TheToolkitKeepsADragWithinTheLimits) {
 
 TEST_F(DimfrmMainTest, AResizeSetsTheCheckBoxBackAndRefills) {
     ASSERT_TRUE(Start("RohrAlt.par"));
-    form().chkShowAll->SetValue(true);
-    form().List1->SetListIndex(0);
+    chkShowAll()->SetValue(true);
+    List1()->SetListIndex(0);
     Twips::SetOuterSize(form(), QSize(6000, 6000));
-    EXPECT_FALSE(form().chkShowAll->Value()) << "the stored record is released";
-    EXPECT_EQ(form().List1->Text(), QStringLiteral("42,4 x 2,6"));
+    EXPECT_FALSE(chkShowAll()->Value()) << "the stored record is released";
+    EXPECT_EQ(List1()->Text(), QStringLiteral("42,4 x 2,6"));
 }
 
 TEST_F(DimfrmMainTest, ShowStatusSetsAndClearsPanelOne) {

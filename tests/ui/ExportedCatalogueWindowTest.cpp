@@ -58,16 +58,6 @@ const char* const Parts[] = {"Rohr.par",   "Flach.par",  "Rund.par", "Traeger.pa
 
 class ExportedCatalogueWindowTest : public WindowTest {
 protected:
-    void choose(int index, const QString& text) {
-        ui::ChoiceComboBox& box = *form().cmbAW[index];
-        const int target = box.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        ASSERT_GE(target, 0) << text.toStdString();
-        box.setFocus();
-        while (box.currentIndex() != target) {
-            QTest::keyClick(&box, box.currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-        }
-    }
-
     /// A fresh start of the program on the part `name`, as a new process
     /// would make it.
     bool startOn(const char* name) {
@@ -91,8 +81,8 @@ protected:
     /// The visible drop-down levels.
     int dropDowns() const {
         int n = 0;
-        for (const auto* box : form().cmbAW) {
-            n += box->isVisible() ? 1 : 0;
+        for (int i = 0; i < 4; ++i) {
+            n += cmbAW(i)->isVisible() ? 1 : 0;
         }
         return n;
     }
@@ -101,18 +91,18 @@ protected:
     /// each entry in turn, with the entries of every level and of the list.
     void walk(int level, const QString& path, QStringList& transcript) {
         if (level == dropDowns()) {
-            transcript << path + QStringLiteral(" -> ") + entries(*form().List1).join(u'|');
-            if (form().cmbBiegewerte->isVisible()) {
-                form().List1->SetListIndex(0);
+            transcript << path + QStringLiteral(" -> ") + entries(*List1()).join(u'|');
+            if (cmbBiegewerte()->isVisible()) {
+                List1()->SetListIndex(0);
                 transcript << path + QStringLiteral(" bends ") +
-                                  entries(*form().cmbBiegewerte).join(u'|');
+                                  entries(*cmbBiegewerte()).join(u'|');
             }
             return;
         }
-        const QStringList offered = entries(*form().cmbAW[level]);
+        const QStringList offered = entries(*cmbAW(level));
         transcript << path + QStringLiteral(" [%1] ").arg(level) + offered.join(u'|');
         for (const QString& entry : offered) {
-            choose(level, entry);
+            choose(*cmbAW(level), entry);
             walk(level + 1, path + QLatin1Char('/') + entry, transcript);
         }
     }
@@ -128,9 +118,8 @@ protected:
             }
             transcript << QString::fromUtf8(name) + QStringLiteral(": ") + status();
             for (const bool all : {false, true}) {
-                if (form().chkShowAll->Value() != all) {
-                    QTest::mouseClick(form().chkShowAll, Qt::LeftButton, {},
-                                      QPoint(5, form().chkShowAll->height() / 2));
+                if (chkShowAll()->Value() != all) {
+                    clickShowAll();
                 }
                 walk(0, QString::fromUtf8(name) + (all ? QStringLiteral(" alle") : QString()),
                      transcript);
@@ -148,7 +137,7 @@ protected:
             if (!startOn(name)) {
                 continue;
             }
-            EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(1); }))
+            EXPECT_TRUE(Ends([this] { pressToolbarEnding(1); }))
                 << name << ": " << status().toStdString();
             for (const QJsonValue& document :
                  savedSession()[QStringLiteral("documents")].toArray()) {

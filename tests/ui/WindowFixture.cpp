@@ -11,8 +11,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTest>
-#include <QToolBar>
 
 namespace windowtest {
 namespace {
@@ -132,20 +130,6 @@ void WindowTest::Prepare(const char* active, const QByteArray& extra) {
 bool WindowTest::Start(const char* active, const QByteArray& extra) {
     Prepare(active, extra);
     return !Ends([] { modMain::Main(); }) && form_ && form_->isVisible();
-}
-
-void WindowTest::clickToolbar(int index) {
-    auto* toolbar = form_->findChild<QToolBar*>(QStringLiteral("tlbAction"));
-    ASSERT_TRUE(toolbar);
-    ASSERT_GE(index, 1);
-    ASSERT_LE(index, toolbar->actions().size());
-    QWidget* button = toolbar->widgetForAction(toolbar->actions().at(index - 1));
-    ASSERT_TRUE(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-QString WindowTest::status() const {
-    return form_->StatusPanel(1)->text();
 }
 
 QStringList WindowTest::entries(const ui::ChoiceComboBox& box) {

@@ -18,6 +18,7 @@
 
 #include "seservices/standin/Session.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/WindowControls.h"
 #include "ui/frmImage.h"
 #include "ui/frmMain.h"
 
@@ -29,7 +30,7 @@
 
 namespace windowtest {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test, public WindowControls {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -51,14 +52,7 @@ protected:
         return false;
     }
 
-    ui::frmMain& form() const { return *form_; }
-    /// Clicks toolbar button `index` (1 "do", 2 "help", 3 "exit"), found
-    /// through the toolbar tlbAction by its object name. A click whose work
-    /// ends the program goes through tlbAction_ButtonClick instead: the
-    /// tests' end of the process is an exception, which must not pass through
-    /// the toolkit's delivery of the mouse event.
-    void clickToolbar(int index);
-    QString status() const;
+    ui::frmMain& form() const override { return *form_; }
     /// Entries of a drop-down level or of the list, in order.
     static QStringList entries(const ui::ChoiceComboBox& box);
     static QStringList entries(const ui::ChoiceListBox& list);

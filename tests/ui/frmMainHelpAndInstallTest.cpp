@@ -118,7 +118,7 @@ TEST_F(frmMainHelpAndInstallTest, ExitClosesTheHelpWindowToo) {
     clickToolbar(2);
     ASSERT_EQ(HelpWindow::OpenWindows().size(), 1);
 
-    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(3); }));
+    EXPECT_TRUE(Ends([this] { pressToolbarEnding(3); }));
     flushDeletes();
     EXPECT_TRUE(HelpWindow::OpenWindows().isEmpty());
 }
@@ -127,11 +127,11 @@ TEST_F(frmMainHelpAndInstallTest, InstallierenTwiceWritesTheBitmapAndLeavesOneBu
     ASSERT_TRUE(Start("RohrAlt.par"));
     const QString bitmap = seams.file(QStringLiteral("Stelvarn.bmp"));
 
-    form().mnuAddIcon->trigger();
+    mnuAddIcon()->trigger();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     ASSERT_EQ(volxControls(), 1u);
     ASSERT_TRUE(QFile::exists(bitmap));
-    form().mnuAddIcon->trigger();
+    mnuAddIcon()->trigger();
     EXPECT_EQ(volxControls(), 1u);
 
     const auto button = session->app()

@@ -41,11 +41,11 @@ TEST_P(StartupWindowTest, ShowsTheWindowWithTheStatusTheUserSees) {
     EXPECT_EQ(form().windowTitle(), QStringLiteral(" Stelvarn"));
     EXPECT_TRUE(form().windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(form().windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(form().List1->isVisible(), c.choices);
-    EXPECT_EQ(form().chkShowAll->isVisible(), c.choices);
-    EXPECT_EQ(form().txtBemerkungen->isVisible(), c.choices);
-    EXPECT_EQ(form().txtLänge->isVisible(), c.lengthBox);
-    EXPECT_EQ(form().cmbBiegewerte->isVisible(), c.bendList);
+    EXPECT_EQ(List1()->isVisible(), c.choices);
+    EXPECT_EQ(chkShowAll()->isVisible(), c.choices);
+    EXPECT_EQ(txtBemerkungen()->isVisible(), c.choices);
+    EXPECT_EQ(txtLänge()->isVisible(), c.lengthBox);
+    EXPECT_EQ(cmbBiegewerte()->isVisible(), c.bendList);
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_TRUE(modApp::LastMessage.isEmpty());
 }
@@ -78,13 +78,13 @@ TEST_F(frmMainTest, AStockTypeThatCannotBeLoadedEndsTheStartWithAFailureStatus) 
 
 TEST_F(frmMainTest, ANewPartShowsTheDefaultRecordAndItsLengthInMillimetres) {
     ASSERT_TRUE(Start("Rohr.par"));
-    EXPECT_EQ(form().cmbAW[0]->Text(), QStringLiteral("DIN EN 10220"));
-    EXPECT_EQ(form().cmbAW[1]->Text(), QStringLiteral("P235TR1"));
-    EXPECT_EQ(form().List1->ListIndex(), -1) << "a new part has no stored record";
-    EXPECT_EQ(form().txtLänge->text(), QStringLiteral("12,5"));
-    EXPECT_EQ(form().lblLänge->text(), QStringLiteral("Länge"));
-    EXPECT_EQ(form().lblAW[0]->text(), QStringLiteral("Norm"));
-    EXPECT_EQ(form().lblList->text(), QStringLiteral("Abmessung"));
+    EXPECT_EQ(cmbAW(0)->Text(), QStringLiteral("DIN EN 10220"));
+    EXPECT_EQ(cmbAW(1)->Text(), QStringLiteral("P235TR1"));
+    EXPECT_EQ(List1()->ListIndex(), -1) << "a new part has no stored record";
+    EXPECT_EQ(txtLänge()->text(), QStringLiteral("12,5"));
+    EXPECT_EQ(lblLänge()->text(), QStringLiteral("Länge"));
+    EXPECT_EQ(lblAW(0)->text(), QStringLiteral("Norm"));
+    EXPECT_EQ(lblList()->text(), QStringLiteral("Abmessung"));
 }
 
 TEST_F(frmMainTest, StoredAndDefaultRecordBothMissingLeaveTheWindowOpenWithEmptyLevels) {
@@ -92,8 +92,8 @@ TEST_F(frmMainTest, StoredAndDefaultRecordBothMissingLeaveTheWindowOpenWithEmpty
     ASSERT_EQ(seams.messages.size(), 1u);
     EXPECT_TRUE(seams.messages[0].text.startsWith(
         QStringLiteral("Der gesuchte Datensatz wurde nicht gefunden!")));
-    EXPECT_EQ(form().cmbAW[0]->ListCount(), 0);
-    EXPECT_EQ(form().List1->ListCount(), 0);
+    EXPECT_EQ(cmbAW(0)->ListCount(), 0);
+    EXPECT_EQ(List1()->ListCount(), 0);
     EXPECT_EQ(status(), QStringLiteral("Eintragung ID in Stelvarn_Einstellungen in ") +
                             seams.file(QStringLiteral("katalog.sqlite")) +
                             QStringLiteral(" überprüfen"));
@@ -102,7 +102,7 @@ TEST_F(frmMainTest, StoredAndDefaultRecordBothMissingLeaveTheWindowOpenWithEmpty
 
 TEST_F(frmMainTest, TheToolbarHasItsThreeButtonsWithPicturesAndTooltips) {
     ASSERT_TRUE(Start("RohrAlt.par"));
-    const QList<QAction*> actions = form().tlbAction->actions();
+    const QList<QAction*> actions = tlbAction()->actions();
     ASSERT_EQ(actions.size(), 3);
     const char* const keys[] = {"do", "help", "exit"};
     const char* const tips[] = {"Dimensionen und Eigenschaften schreiben", "Hilfe", "Beenden"};
@@ -114,26 +114,25 @@ TEST_F(frmMainTest, TheToolbarHasItsThreeButtonsWithPicturesAndTooltips) {
         EXPECT_FALSE(actions[i]->icon().isNull());
         EXPECT_TRUE(actions[i]->text().isEmpty() || actions[i]->iconText() == actions[i]->text());
     }
-    EXPECT_EQ(form().tlbAction->orientation(), Qt::Vertical);
+    EXPECT_EQ(tlbAction()->orientation(), Qt::Vertical);
     EXPECT_FALSE(form().windowIcon().isNull());
     // The tick that keeps the toolbar's tooltips above the window runs twice
     // a second while the window lives, and stops with its unload.
-    EXPECT_TRUE(form().Timer1->isActive());
-    EXPECT_EQ(form().Timer1->interval(), 500);
+    EXPECT_TRUE(Timer1()->isActive());
+    EXPECT_EQ(Timer1()->interval(), 500);
     form().Unload();
-    EXPECT_FALSE(form().Timer1->isActive());
+    EXPECT_FALSE(Timer1()->isActive());
 }
 
 TEST_F(frmMainTest, DoOnAPartWritesItEndsWithoutABoxAndSavesTheRectangle) {
     ASSERT_TRUE(Start("RohrAlt.par"));
-    form().cmbAW[1]->SetListIndex(
-        form().cmbAW[1]->findText(QStringLiteral("1.4301"), Qt::MatchExactly));
-    form().List1->SetListIndex(0);
-    ASSERT_EQ(form().List1->Text(), QStringLiteral("33,7 x 2,0"));
-    form().txtLänge->setText(QStringLiteral("750"));
+    cmbAW(1)->SetListIndex(cmbAW(1)->findText(QStringLiteral("1.4301"), Qt::MatchExactly));
+    List1()->SetListIndex(0);
+    ASSERT_EQ(List1()->Text(), QStringLiteral("33,7 x 2,0"));
+    txtLänge()->setText(QStringLiteral("750"));
     const QRect outer = form().frameGeometry();
 
-    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_TRUE(Ends([this] { pressToolbarEnding(1); }));
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_FALSE(form().isVisible());
     EXPECT_EQ(form().Controller(), nullptr);
@@ -168,7 +167,7 @@ TEST_F(frmMainTest, DoOnAPartWritesItEndsWithoutABoxAndSavesTheRectangle) {
 
 TEST_F(frmMainTest, DoWithAFailingPropertyWriteKeepsTheWindowAndTheMessage) {
     ASSERT_TRUE(Start("RohrAlt.par"));
-    form().List1->SetListIndex(0);
+    List1()->SetListIndex(0);
     // The CAD application refuses the new value and then the way round it.
     const QString werkstoff = QStringLiteral("doc:RohrAlt.par/Properties(Custom)/Item(Werkstoff)");
     standin::Faults::Arm(werkstoff, seid::Property::Value, {.on = standin::FaultOn::Put});
@@ -187,8 +186,8 @@ TEST_F(frmMainTest, DoWritesASheetMetalPartSelectedAfterAPart) {
     assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
     assembly->Select({assembly->ReferenceTo(QStringLiteral("Blech.psm:1"))}, true);
     ASSERT_TRUE(modApp::IsSheetMetalMode);
-    ASSERT_EQ(form().List1->Text(), QStringLiteral("blank"));
-    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(1); })) << status().toStdString();
+    ASSERT_EQ(List1()->Text(), QStringLiteral("blank"));
+    EXPECT_TRUE(Ends([this] { pressToolbarEnding(1); })) << status().toStdString();
     EXPECT_EQ(modApp::ChosenItemId, 403);
 }
 
@@ -202,7 +201,7 @@ TEST_F(frmMainTest, DoWithoutAListSelectionShowsTheMessageAndClearsIt) {
 TEST_F(frmMainTest, ExitEndsWithoutABoxEvenWithAMessageAndSavesTheRectangle) {
     ASSERT_TRUE(Start("RohrAlt.par"));
     modApp::LastMessage = QStringLiteral("Fehler beim Schreiben von Werkstoff");
-    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(3); }));
+    EXPECT_TRUE(Ends([this] { pressToolbarEnding(3); }));
     EXPECT_TRUE(seams.messages.empty());
     EXPECT_FALSE(form().isVisible());
     INIcls ini;
@@ -213,6 +212,7 @@ TEST_F(frmMainTest, ExitEndsWithoutABoxEvenWithAMessageAndSavesTheRectangle) {
 
 TEST_F(frmMainTest, AnOtherButtonIndexDoesNothing) {
     ASSERT_TRUE(Start("RohrAlt.par"));
+    // No button has that index: only the handler can be given one.
     EXPECT_FALSE(Ends([this] { form().tlbAction_ButtonClick(4); }));
     EXPECT_TRUE(form().isVisible());
 }
@@ -231,13 +231,13 @@ TEST_F(frmMainTest, AnAssemblySelectionChangeRefillsTheWindow) {
     ASSERT_TRUE(Start("Baugruppe.asm"));
     const auto assembly = document(QStringLiteral("Baugruppe.asm"));
     assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
-    EXPECT_TRUE(form().List1->isVisible());
-    EXPECT_EQ(form().List1->Text(), QStringLiteral("42,4 x 2,6"));
-    EXPECT_EQ(form().txtLänge->text(), QStringLiteral("1200"));
+    EXPECT_TRUE(List1()->isVisible());
+    EXPECT_EQ(List1()->Text(), QStringLiteral("42,4 x 2,6"));
+    EXPECT_EQ(txtLänge()->text(), QStringLiteral("1200"));
     EXPECT_EQ(status(), QString());
 
     assembly->Select({}, true);
-    EXPECT_FALSE(form().List1->isVisible());
+    EXPECT_FALSE(List1()->isVisible());
     EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil wählen"));
 
     // The request to select a part is on the status bar, not pending as a
@@ -250,7 +250,7 @@ TEST_F(frmMainTest, WeiterarbeitenKeepsTheWindowAfterDoInAnAssemblyAndEmptiesThe
     ASSERT_TRUE(Start("Baugruppe.asm", "Weiterarbeiten=True\r\n"));
     const auto assembly = document(QStringLiteral("Baugruppe.asm"));
     assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
-    ASSERT_TRUE(form().List1->isVisible());
+    ASSERT_TRUE(List1()->isVisible());
 
     EXPECT_FALSE(Ends([this] { clickToolbar(1); }));
     EXPECT_TRUE(form().isVisible());
@@ -260,8 +260,8 @@ TEST_F(frmMainTest, WeiterarbeitenKeepsTheWindowAfterDoInAnAssemblyAndEmptiesThe
             .toLong(),
         0);
     EXPECT_FALSE(modApp::IsPartMode);
-    EXPECT_FALSE(form().List1->isVisible());
-    EXPECT_EQ(form().List1->ListCount(), 0);
+    EXPECT_FALSE(List1()->isVisible());
+    EXPECT_EQ(List1()->ListCount(), 0);
     EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil auswählen"));
     EXPECT_TRUE(modApp::LastMessage.isEmpty());
     EXPECT_EQ(modApp::ChosenItemId, 102) << "the part was written";
@@ -271,34 +271,34 @@ TEST_F(frmMainTest, WithoutWeiterarbeitenDoInAnAssemblyEnds) {
     ASSERT_TRUE(Start("Baugruppe.asm", "Weiterarbeiten=False\r\n"));
     const auto assembly = document(QStringLiteral("Baugruppe.asm"));
     assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
-    EXPECT_TRUE(Ends([this] { form().tlbAction_ButtonClick(1); }));
+    EXPECT_TRUE(Ends([this] { pressToolbarEnding(1); }));
 }
 
 TEST_F(frmMainTest, ARightClickOnTheBareSurfaceShowsTheMenuOnAControlNone) {
     ASSERT_TRUE(Start("RohrAlt.par"));
-    ASSERT_EQ(form().mnuPopup->actions().size(), 1);
-    EXPECT_EQ(form().mnuAddIcon->text(), QStringLiteral("Installieren"));
+    ASSERT_EQ(mnuPopup()->actions().size(), 1);
+    EXPECT_EQ(mnuAddIcon()->text(), QStringLiteral("Installieren"));
 
-    for (QWidget* control : std::initializer_list<QWidget*>{form().Frame1[0], form().List1,
-                                                            form().cmbAW[0], form().lblAW[0]}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Frame1(0), List1(), cmbAW(0), lblAW(0)}) {
         QTest::mouseClick(control, Qt::RightButton, {}, QPoint(3, 3));
-        EXPECT_FALSE(form().mnuPopup->isVisible()) << control->objectName().toStdString();
+        EXPECT_FALSE(mnuPopup()->isVisible()) << control->objectName().toStdString();
     }
     // Below the remarks box and above the status bar nothing covers the form.
-    const QPoint bare(form().width() / 2, form().txtBemerkungen->geometry().bottom() + 4);
+    const QPoint bare(form().width() / 2, txtBemerkungen()->geometry().bottom() + 4);
     ASSERT_EQ(form().childAt(bare), nullptr);
     QTest::mouseClick(&form(), Qt::LeftButton, {}, bare);
-    EXPECT_FALSE(form().mnuPopup->isVisible());
+    EXPECT_FALSE(mnuPopup()->isVisible());
     QTest::mouseClick(&form(), Qt::RightButton, {}, bare);
-    EXPECT_TRUE(form().mnuPopup->isVisible());
-    form().mnuPopup->hide();
+    EXPECT_TRUE(mnuPopup()->isVisible());
+    mnuPopup()->hide();
 }
 
 TEST_F(frmMainTest, TheLengthBoxSelectsItsWholeTextOnFocus) {
     ASSERT_TRUE(Start("RohrAlt.par"));
     QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(form().txtLänge, &focus);
-    EXPECT_EQ(form().txtLänge->selectedText(), QStringLiteral("1200"));
+    QApplication::sendEvent(txtLänge(), &focus);
+    EXPECT_EQ(txtLänge()->selectedText(), QStringLiteral("1200"));
 }
 
 // --- Keyboard -------------------------------------------------------------------
@@ -317,32 +317,32 @@ protected:
 
 TEST_F(frmMainKeyboardTest, TheFirstLevelHasTheFocusAtStart) {
     ASSERT_TRUE(startActive("RohrAlt.par"));
-    EXPECT_EQ(QApplication::focusWidget(), form().cmbAW[0]);
+    EXPECT_EQ(QApplication::focusWidget(), cmbAW(0));
 }
 
 TEST_F(frmMainKeyboardTest, WithOneLevelTheListHasTheFocusAtStart) {
     ASSERT_TRUE(startActive("Sonder.par"));
-    EXPECT_EQ(QApplication::focusWidget(), form().List1);
+    EXPECT_EQ(QApplication::focusWidget(), List1());
 }
 
 TEST_F(frmMainKeyboardTest, TheRemarksCanBeReadAndCopiedButNotChangedAndTabLeavesThem) {
     ASSERT_TRUE(startActive("RohrAlt.par"));
     const QString remark = QStringLiteral("Mindestmenge 6 m");
-    form().txtBemerkungen->setPlainText(remark);
-    form().txtBemerkungen->setFocus();
-    QTest::keyClicks(form().txtBemerkungen, QStringLiteral("xy"));
-    EXPECT_EQ(form().txtBemerkungen->toPlainText(), remark);
-    QTest::keyClick(form().txtBemerkungen, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(form().txtBemerkungen->textCursor().selectedText(), remark);
-    EXPECT_TRUE(form().txtBemerkungen->textInteractionFlags() & Qt::TextSelectableByMouse);
-    QTest::keyClick(form().txtBemerkungen, Qt::Key_Tab);
-    EXPECT_EQ(form().txtBemerkungen->toPlainText(), remark);
-    EXPECT_NE(QApplication::focusWidget(), form().txtBemerkungen);
+    txtBemerkungen()->setPlainText(remark);
+    txtBemerkungen()->setFocus();
+    QTest::keyClicks(txtBemerkungen(), QStringLiteral("xy"));
+    EXPECT_EQ(txtBemerkungen()->toPlainText(), remark);
+    QTest::keyClick(txtBemerkungen(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(txtBemerkungen()->textCursor().selectedText(), remark);
+    EXPECT_TRUE(txtBemerkungen()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QTest::keyClick(txtBemerkungen(), Qt::Key_Tab);
+    EXPECT_EQ(txtBemerkungen()->toPlainText(), remark);
+    EXPECT_NE(QApplication::focusWidget(), txtBemerkungen());
 }
 
 TEST_F(frmMainKeyboardTest, TheCommandsHaveTheirKeysShownInTheTooltips) {
     ASSERT_TRUE(startActive("RohrAlt.par"));
-    const QList<QAction*> actions = form().tlbAction->actions();
+    const QList<QAction*> actions = tlbAction()->actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_TRUE(actions[0]->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Return)));
     EXPECT_TRUE(actions[0]->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Enter)));
@@ -366,14 +366,14 @@ TEST_F(frmMainKeyboardTest, TheCommandKeysPressTheirButtons) {
 
     // "do" and "exit" end the program, which the buttons' own tests show;
     // here the keys only press the buttons, from any control of the window.
-    const QList<QAction*> actions = form().tlbAction->actions();
+    const QList<QAction*> actions = tlbAction()->actions();
     QSignalSpy doPressed(actions[0], &QAction::triggered);
     QSignalSpy exitPressed(actions[2], &QAction::triggered);
-    const QSignalBlocker noCommand(form().tlbAction);
-    QTest::keyClick(form().txtLänge, Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClick(form().List1, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    const QSignalBlocker noCommand(tlbAction());
+    QTest::keyClick(txtLänge(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(List1(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(doPressed.count(), 2);
-    QTest::keyClick(form().cmbAW[0], Qt::Key_Escape);
+    QTest::keyClick(cmbAW(0), Qt::Key_Escape);
     EXPECT_EQ(exitPressed.count(), 1);
     EXPECT_TRUE(form().isVisible());
 }
