@@ -5,6 +5,7 @@
 
 #include "catalogue/CatalogueLayout.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/KatalogRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@
 #include <sqlite3.h>
 
 namespace {
+
+using katalogtest::RunTool;
+using katalogtest::ToolRun;
 
 using namespace CatalogueLayout;
 
@@ -115,20 +119,6 @@ QString workedExampleSql(const QString& document) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun run(const QStringList& arguments) {
-    ToolRun r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    r.status = katalog::RunKatalog(arguments, out, err);
-    return r;
-}
-
 TEST(KatalogDocument, TheWorkedExampleOnTheDemoCataloguesExportPassesTheCheck) {
     const QString demo = QDir::current().filePath(QStringLiteral("demo/katalog.mdb"));
     ASSERT_TRUE(QFile::exists(demo));
@@ -137,7 +127,7 @@ TEST(KatalogDocument, TheWorkedExampleOnTheDemoCataloguesExportPassesTheCheck) {
 
     QTemporaryDir dir;
     const QString catalogue = dir.filePath(QStringLiteral("katalog.sqlite"));
-    const ToolRun exported = run({QStringLiteral("export"), demo, catalogue});
+    const ToolRun exported = RunTool({QStringLiteral("export"), demo, catalogue});
     ASSERT_EQ(exported.status, katalog::ExitOk) << exported.err.toStdString();
 
     sqlite3* db = nullptr;
@@ -149,17 +139,18 @@ TEST(KatalogDocument, TheWorkedExampleOnTheDemoCataloguesExportPassesTheCheck) {
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << error;
 
-    const ToolRun check = run({QStringLiteral("check"), catalogue, QStringLiteral("--info"),
-                               QStringLiteral("EINSTELLUNGEN")});
+    const ToolRun check = RunTool({QStringLiteral("check"), catalogue, QStringLiteral("--info"),
+                                   QStringLiteral("EINSTELLUNGEN")});
     EXPECT_EQ(check.status, katalog::ExitOk);
     EXPECT_EQ(check.out, QString());
     EXPECT_EQ(check.err, QStringLiteral("stelvarn-katalog: Keine Befunde.\n"));
 
     // The type is there with its three records, one of them offered on
     // request only.
-    const ToolRun records = run({QStringLiteral("query"), catalogue,
-                                 QStringLiteral("SELECT ID, STATUS, Z2, DIM1 FROM STELVARN WHERE "
-                                                "SCHLÜSSEL = 'vierkant' ORDER BY ID")});
+    const ToolRun records =
+        RunTool({QStringLiteral("query"), catalogue,
+                 QStringLiteral("SELECT ID, STATUS, Z2, DIM1 FROM STELVARN WHERE "
+                                "SCHLÜSSEL = 'vierkant' ORDER BY ID")});
     EXPECT_EQ(records.out, QStringLiteral("ID\tSTATUS\tZ2\tDIM1\n"
                                           "801\tL\t10\t0.01\n"
                                           "802\tL\t12\t0.012\n"

@@ -5,6 +5,7 @@
 
 #include "catalogue/engine/Database.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
+#include "tests/tools/KatalogRun.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,19 +17,8 @@
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun run(const QStringList& arguments) {
-    ToolRun r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    r.status = katalog::RunKatalog(arguments, out, err);
-    return r;
-}
+using katalogtest::RunTool;
+using katalogtest::ToolRun;
 
 /// Every table of both catalogues: the same names, column names and types,
 /// and rows.
@@ -80,7 +70,7 @@ TEST(KatalogExport, SqliteFileReadsBackAsTheSameCatalogueWithItsIndexesAndCaseFr
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("katalog.sqlite"));
-    const ToolRun r = run({QStringLiteral("export"), mdb, target});
+    const ToolRun r = RunTool({QStringLiteral("export"), mdb, target});
     ASSERT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("5 Tabellen"))) << r.err.toStdString();
     // Readable by others as any new file is, not only by its writer.
@@ -110,7 +100,7 @@ TEST(KatalogExport, SqlTextLoadedBySqliteIsTheSameCatalogue) {
     QTemporaryDir dir;
     REQUIRE_KATALOG_SQLITE(source, dir);
     const ToolRun r =
-        run({QStringLiteral("export"), source, QStringLiteral("-"), QStringLiteral("--sql")});
+        RunTool({QStringLiteral("export"), source, QStringLiteral("-"), QStringLiteral("--sql")});
     ASSERT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("-- "))) << r.out.left(200).toStdString();
 
@@ -135,7 +125,7 @@ TEST(KatalogExport, AnExistingTargetIsNeverOverwritten) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("bleibt");
         file.close();
-        const ToolRun r = run(QStringList{QStringLiteral("export"), source, target} + extra);
+        const ToolRun r = RunTool(QStringList{QStringLiteral("export"), source, target} + extra);
         EXPECT_EQ(r.status, katalog::ExitFindings);
         EXPECT_TRUE(r.err.contains(QStringLiteral("nicht überschrieben"))) << r.err.toStdString();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -150,12 +140,12 @@ TEST(KatalogExport, AnExistingTargetIsNeverOverwritten) {
 
 TEST(KatalogSchema, TablesAndColumnsWithTheTypesTheProgramReads) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
-    const ToolRun tables = run({QStringLiteral("tables"), mdb});
+    const ToolRun tables = RunTool({QStringLiteral("tables"), mdb});
     EXPECT_EQ(tables.status, katalog::ExitOk);
     EXPECT_EQ(tables.out, QStringLiteral("EINSTELLUNGEN\nSTELVARN_EINSTELLUNGEN\nSTELVARN\n"
                                          "SOLIDEDGE_EIGENSCHAFTEN\nBIEGEWERTE\n"));
 
-    const ToolRun bends = run({QStringLiteral("schema"), mdb, QStringLiteral("biegewerte")});
+    const ToolRun bends = RunTool({QStringLiteral("schema"), mdb, QStringLiteral("biegewerte")});
     EXPECT_EQ(bends.status, katalog::ExitOk) << bends.err.toStdString();
     EXPECT_EQ(bends.out, QStringLiteral("BIEGEWERTE\t8 Zeilen\n"
                                         "\tBlechID\tZahl (Long)\n"
@@ -165,14 +155,14 @@ TEST(KatalogSchema, TablesAndColumnsWithTheTypesTheProgramReads) {
                                         "\tNeutralfaktor\tZahl (Double)\n"
                                         "\tDefault\tJa/Nein\n"));
 
-    const ToolRun sql =
-        run({QStringLiteral("schema"), mdb, QStringLiteral("BIEGEWERTE"), QStringLiteral("--sql")});
+    const ToolRun sql = RunTool(
+        {QStringLiteral("schema"), mdb, QStringLiteral("BIEGEWERTE"), QStringLiteral("--sql")});
     EXPECT_EQ(sql.out, QStringLiteral("CREATE TABLE \"BIEGEWERTE\" (\"BlechID\" INTEGER, \"Typ\" "
                                       "TEXT COLLATE NOCASE, \"Blechstärke\" DOUBLE, "
                                       "\"Biegeradius\" DOUBLE, \"Neutralfaktor\" DOUBLE, "
                                       "\"Default\" BOOLEAN);\n"));
 
-    const ToolRun missing = run({QStringLiteral("schema"), mdb, QStringLiteral("GIBTSNICHT")});
+    const ToolRun missing = RunTool({QStringLiteral("schema"), mdb, QStringLiteral("GIBTSNICHT")});
     EXPECT_EQ(missing.status, katalog::ExitFindings);
     EXPECT_EQ(
         missing.err,

@@ -6,6 +6,7 @@
 #include "app/Variant.h"
 #include "catalogue/CatalogueLayout.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
+#include "tests/tools/KatalogRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,23 +22,10 @@
 
 #include <map>
 
-using katalog::RunKatalog;
-
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun run(const QStringList& arguments) {
-    ToolRun r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    r.status = RunKatalog(arguments, out, err);
-    return r;
-}
+using katalogtest::RunTool;
+using katalogtest::ToolRun;
 
 const QStringList BaseFindings = {
     QStringLiteral("STELVARN_EINSTELLUNGEN, Schlüssel KAPUTT, Spalte AWCount: AWCount ist 0; "
@@ -57,7 +45,7 @@ TEST(KatalogCheck, FindsOnlyTheBrokenTypesOfTheTestCatalogue) {
     QTemporaryDir dir;
     REQUIRE_KATALOG_SQLITE(sqlite, dir);
     for (const QString& file : {mdb, sqlite}) {
-        const ToolRun r = run({QStringLiteral("check"), file});
+        const ToolRun r = RunTool({QStringLiteral("check"), file});
         EXPECT_EQ(r.status, katalog::ExitFindings) << file.toStdString();
         EXPECT_EQ(lines(r.out), BaseFindings) << r.out.toStdString();
         EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: 3 Befunde.\n"));
@@ -67,7 +55,7 @@ TEST(KatalogCheck, FindsOnlyTheBrokenTypesOfTheTestCatalogue) {
 TEST(KatalogCheck, TheDemoCataloguePassesItsOwnCheck) {
     const QString demo = QDir::current().filePath(QStringLiteral("demo/katalog.mdb"));
     ASSERT_TRUE(QFileInfo::exists(demo));
-    const ToolRun r = run(
+    const ToolRun r = RunTool(
         {QStringLiteral("check"), demo, QStringLiteral("--info"), QStringLiteral("EINSTELLUNGEN")});
     EXPECT_EQ(r.status, katalog::ExitOk);
     // No finding and no hint about millimetres.
@@ -99,7 +87,7 @@ TEST_P(KatalogCheckBroken, ReportsTheFault) {
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << error;
 
-    const ToolRun r = run(
+    const ToolRun r = RunTool(
         {QStringLiteral("check"), file, QStringLiteral("--info"), QStringLiteral("EINSTELLUNGEN")});
     EXPECT_EQ(r.status, katalog::ExitFindings);
     EXPECT_TRUE(lines(r.out).contains(QString::fromUtf8(GetParam().finding)))
@@ -226,8 +214,8 @@ TEST(KatalogCheck, EveryFixedColumnOfTheLayoutIsRequired) {
             ASSERT_EQ(sqlite3_exec(db, drop.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
                 << drop.constData();
             sqlite3_close(db);
-            const ToolRun r = run({QStringLiteral("check"), file, QStringLiteral("--info"),
-                                   QStringLiteral("EINSTELLUNGEN")});
+            const ToolRun r = RunTool({QStringLiteral("check"), file, QStringLiteral("--info"),
+                                       QStringLiteral("EINSTELLUNGEN")});
             EXPECT_TRUE(lines(r.out).contains(name + QStringLiteral(", Spalte ") + column.name +
                                               QStringLiteral(": Die Spalte fehlt.")))
                 << drop.constData() << "\n"
@@ -283,7 +271,7 @@ TEST_P(KatalogCheckUnits, ALengthOfAMetreOrMoreIsAHintThatKeepsTheExitStatus) {
     ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
     sqlite3_close(db);
-    const ToolRun r = run({QStringLiteral("check"), file});
+    const ToolRun r = RunTool({QStringLiteral("check"), file});
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(lines(r.out), GetParam().out);
     EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: ") + QString::fromUtf8(GetParam().summary));
@@ -331,7 +319,7 @@ TEST(KatalogCheck, OneMissingLevelValueIsReportedWithoutWarnings) {
     ASSERT_TRUE(QFileInfo::exists(file));
     WarningRecorder::warnings().clear();
     WarningRecorder recorder;
-    const ToolRun r = run(
+    const ToolRun r = RunTool(
         {QStringLiteral("check"), file, QStringLiteral("--info"), QStringLiteral("EINSTELLUNGEN")});
     EXPECT_EQ(r.status, katalog::ExitFindings);
     EXPECT_EQ(lines(r.out),
@@ -358,7 +346,7 @@ TEST(KatalogCheck, PercentSignsInCatalogueTextsStayAsTheyAre) {
     sqlite3_close(db);
     WarningRecorder::warnings().clear();
     WarningRecorder recorder;
-    const ToolRun r = run(
+    const ToolRun r = RunTool(
         {QStringLiteral("check"), file, QStringLiteral("--info"), QStringLiteral("EINSTELLUNGEN")});
     const QStringList found = lines(r.out);
     EXPECT_TRUE(found.contains(QStringLiteral("STELVARN, Schlüssel TR%1, Spalte DIM5: Die Spalte "
@@ -389,12 +377,12 @@ TEST(KatalogSettingsFile, CheckAndQueryTakeCatalogueTableAndPasswordFromIt) {
     QTemporaryDir dir;
     const QString ini =
         writeIni(dir, protectedFile, QStringLiteral("Einstellungen"), QStringLiteral("stahl"));
-    const ToolRun check = run({QStringLiteral("check"), QStringLiteral("--ini"), ini});
+    const ToolRun check = RunTool({QStringLiteral("check"), QStringLiteral("--ini"), ini});
     EXPECT_EQ(check.status, katalog::ExitFindings);
     EXPECT_EQ(lines(check.out), BaseFindings);
 
-    const ToolRun query = run({QStringLiteral("query"), QStringLiteral("--ini"), ini,
-                               QStringLiteral("SELECT COUNT(*) AS Anzahl FROM STELVARN")});
+    const ToolRun query = RunTool({QStringLiteral("query"), QStringLiteral("--ini"), ini,
+                                   QStringLiteral("SELECT COUNT(*) AS Anzahl FROM STELVARN")});
     EXPECT_EQ(query.status, katalog::ExitOk);
     EXPECT_EQ(query.out, QStringLiteral("Anzahl\n50\n"));
     EXPECT_FALSE(query.err.contains(QStringLiteral("stahl")));
@@ -408,8 +396,8 @@ TEST(KatalogSettingsFile, ARelativeCatalogueIsTakenFromTheSettingsFilesFolder) {
     const QString ini =
         writeIni(dir, QStringLiteral("daten/katalog.mdb"), QStringLiteral("EINSTELLUNGEN"));
     // The working folder is another one.
-    const ToolRun query = run({QStringLiteral("query"), QStringLiteral("--ini"), ini,
-                               QStringLiteral("SELECT COUNT(*) AS Anzahl FROM STELVARN")});
+    const ToolRun query = RunTool({QStringLiteral("query"), QStringLiteral("--ini"), ini,
+                                   QStringLiteral("SELECT COUNT(*) AS Anzahl FROM STELVARN")});
     EXPECT_EQ(query.status, katalog::ExitOk) << query.err.toStdString();
     EXPECT_EQ(query.out, QStringLiteral("Anzahl\n50\n"));
 }
@@ -421,7 +409,7 @@ TEST(KatalogSettingsFile, ProtectedCatalogueWithoutPasswordCannotBeOpened) {
          {QStringList{QStringLiteral("check"), protectedFile},
           QStringList{QStringLiteral("check"), QStringLiteral("--ini"),
                       writeIni(dir, protectedFile, QStringLiteral("EINSTELLUNGEN"))}}) {
-        const ToolRun r = run(arguments);
+        const ToolRun r = RunTool(arguments);
         EXPECT_EQ(r.status, katalog::ExitCannotOpen);
         EXPECT_TRUE(r.err.startsWith(
             QStringLiteral("stelvarn-katalog: Kein zulässiges Kennwort für die Datenbank "
@@ -435,11 +423,12 @@ TEST(KatalogSettingsFile, ProtectedCatalogueWithoutPasswordCannotBeOpened) {
 TEST(KatalogSettingsFile, SettingsTableNamedByInfoMustBeThereAndPlain) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
     QTemporaryDir dir;
-    const ToolRun missing = run({QStringLiteral("check"), QStringLiteral("--ini"),
-                                 writeIni(dir, mdb, QStringLiteral("Gibtsnicht"))});
+    const ToolRun missing = RunTool({QStringLiteral("check"), QStringLiteral("--ini"),
+                                     writeIni(dir, mdb, QStringLiteral("Gibtsnicht"))});
     EXPECT_TRUE(lines(missing.out).contains(QStringLiteral("Gibtsnicht: Die Tabelle fehlt.")));
-    const ToolRun unsafe = run({QStringLiteral("check"), QStringLiteral("--ini"),
-                                writeIni(dir, mdb, QStringLiteral("EINSTELLUNGEN; DROP TABLE x"))});
+    const ToolRun unsafe =
+        RunTool({QStringLiteral("check"), QStringLiteral("--ini"),
+                 writeIni(dir, mdb, QStringLiteral("EINSTELLUNGEN; DROP TABLE x"))});
     EXPECT_TRUE(lines(unsafe.out)
                     .contains(QStringLiteral(
                         "EINSTELLUNGEN; DROP TABLE x: Der Name der Einstellungstabelle ist kein "
@@ -455,8 +444,8 @@ TEST(KatalogSettingsFile, SettingsTableTheProgramRefusesIsReportedEvenWhenItExis
                            nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    const ToolRun r =
-        run({QStringLiteral("check"), file, QStringLiteral("--info"), QStringLiteral("Réglages")});
+    const ToolRun r = RunTool(
+        {QStringLiteral("check"), file, QStringLiteral("--info"), QStringLiteral("Réglages")});
     EXPECT_EQ(r.status, katalog::ExitFindings);
     EXPECT_TRUE(lines(r.out).contains(
         QStringLiteral("Réglages: Der Name der Einstellungstabelle ist kein einfacher "
@@ -468,11 +457,11 @@ TEST(KatalogSettingsFile, MissingSettingsAreReportedWithTheProgramsMessages) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("leer.ini"));
     INIcls().SetVal(path, QStringLiteral("Global"), QStringLiteral("Log"), QStringLiteral("0"));
-    ToolRun r = run({QStringLiteral("check"), QStringLiteral("--ini"), path});
+    ToolRun r = RunTool({QStringLiteral("check"), QStringLiteral("--ini"), path});
     EXPECT_EQ(r.status, katalog::ExitCannotOpen);
     EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: Fehlender Datenbankname\n"));
     INIcls().SetVal(path, QStringLiteral("Global"), QStringLiteral("MDB"), QStringLiteral("x.mdb"));
-    r = run({QStringLiteral("check"), QStringLiteral("--ini"), path});
+    r = RunTool({QStringLiteral("check"), QStringLiteral("--ini"), path});
     EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: Eintrag Info im Inifile überprüfen\n"));
 }
 
@@ -483,7 +472,7 @@ const QString OutputSql =
 TEST(KatalogQuery, PrintsTabSeparatedRowsWithHeaderAndEmptyNull) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
     testsupport::LocaleScope locale(QStringLiteral("de_DE"));
-    const ToolRun r = run({QStringLiteral("query"), mdb, OutputSql});
+    const ToolRun r = RunTool({QStringLiteral("query"), mdb, OutputSql});
     EXPECT_EQ(r.status, katalog::ExitOk);
     EXPECT_EQ(r.out, QStringLiteral("ID\tDIM1\tBEMERKUNG\tZeugnis\tFreigabedatum\n"
                                     "101\t0.0337\tLagerware\t1\t2021-03-15\n"
@@ -495,10 +484,10 @@ TEST(KatalogQuery, PrintsTabSeparatedRowsWithHeaderAndEmptyNull) {
 TEST(KatalogQuery, CsvFollowsRfc4180) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
     const ToolRun r =
-        run({QStringLiteral("query"), mdb,
-             QStringLiteral("SELECT ID, Halbzeug, BEMERKUNG, 'a\"b\nc' AS \"x,y\", '' "
-                            "AS Leer FROM STELVARN WHERE ID IN (101, 102) ORDER BY ID"),
-             QStringLiteral("--format"), QStringLiteral("csv")});
+        RunTool({QStringLiteral("query"), mdb,
+                 QStringLiteral("SELECT ID, Halbzeug, BEMERKUNG, 'a\"b\nc' AS \"x,y\", '' "
+                                "AS Leer FROM STELVARN WHERE ID IN (101, 102) ORDER BY ID"),
+                 QStringLiteral("--format"), QStringLiteral("csv")});
     EXPECT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
     EXPECT_EQ(
         r.out,
@@ -509,8 +498,8 @@ TEST(KatalogQuery, CsvFollowsRfc4180) {
 
 TEST(KatalogQuery, JsonKeepsColumnOrderAndValueTypes) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
-    const ToolRun r = run({QStringLiteral("query"), mdb, OutputSql, QStringLiteral("--format"),
-                           QStringLiteral("json")});
+    const ToolRun r = RunTool({QStringLiteral("query"), mdb, OutputSql, QStringLiteral("--format"),
+                               QStringLiteral("json")});
     EXPECT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8(), &error);
@@ -551,8 +540,8 @@ TEST(KatalogQuery, OutputIsTheSameInEveryLocale) {
         std::map<std::string, QString> outputs;
         for (const char* locale : {"C", "de_DE", "en_US", "fr_CH"}) {
             WholeLocaleScope scope(QString::fromLatin1(locale));
-            const ToolRun r = run({QStringLiteral("query"), mdb, sql, QStringLiteral("--format"),
-                                   QString::fromLatin1(format)});
+            const ToolRun r = RunTool({QStringLiteral("query"), mdb, sql,
+                                       QStringLiteral("--format"), QString::fromLatin1(format)});
             ASSERT_EQ(r.status, katalog::ExitOk) << r.err.toStdString();
             outputs[locale] = r.out;
         }
@@ -591,14 +580,14 @@ TEST(KatalogQuery, ProgramPrintsTheSameUnderEveryLcAll) {
 TEST(KatalogQuery, FailingQueryAndMissingFileHaveTheirExitStatus) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
     ToolRun r =
-        run({QStringLiteral("query"), mdb, QStringLiteral("SELECT Gibtsnicht FROM STELVARN")});
+        RunTool({QStringLiteral("query"), mdb, QStringLiteral("SELECT Gibtsnicht FROM STELVARN")});
     EXPECT_EQ(r.status, katalog::ExitFindings);
     EXPECT_EQ(r.err, QStringLiteral("stelvarn-katalog: Unbekannter Feldname 'Gibtsnicht'.\n"));
-    r = run({QStringLiteral("query"), mdb, QStringLiteral("DELETE FROM STELVARN")});
+    r = RunTool({QStringLiteral("query"), mdb, QStringLiteral("DELETE FROM STELVARN")});
     EXPECT_EQ(r.status, katalog::ExitFindings);
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("fehlt.mdb"));
-    r = run({QStringLiteral("check"), missing});
+    r = RunTool({QStringLiteral("check"), missing});
     EXPECT_EQ(r.status, katalog::ExitCannotOpen);
     EXPECT_TRUE(r.err.startsWith(
         QStringLiteral("stelvarn-katalog: Die Datei '%1' wurde nicht gefunden.").arg(missing)));
@@ -613,7 +602,7 @@ struct CallCase {
 class KatalogCalls : public ::testing::TestWithParam<CallCase> {};
 
 TEST_P(KatalogCalls, WrongCallsAreRefused) {
-    const ToolRun r = run(GetParam().arguments);
+    const ToolRun r = RunTool(GetParam().arguments);
     EXPECT_EQ(r.status, katalog::ExitCannotOpen);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("stelvarn-katalog: ") +
                                  QString::fromUtf8(GetParam().message)))
@@ -667,9 +656,10 @@ TEST(KatalogCalls, OptionValuesMayFollowAnEqualsSign) {
     REQUIRE_TESTDATA(mdb, "catalogue/katalog.mdb");
     const QString sql =
         QStringLiteral("SELECT ID FROM STELVARN WHERE ID IN (101, 102) ORDER BY ID");
-    const ToolRun spaced =
-        run({QStringLiteral("query"), mdb, sql, QStringLiteral("--format"), QStringLiteral("csv")});
-    const ToolRun joined = run({QStringLiteral("query"), mdb, sql, QStringLiteral("--format=csv")});
+    const ToolRun spaced = RunTool(
+        {QStringLiteral("query"), mdb, sql, QStringLiteral("--format"), QStringLiteral("csv")});
+    const ToolRun joined =
+        RunTool({QStringLiteral("query"), mdb, sql, QStringLiteral("--format=csv")});
     EXPECT_EQ(joined.status, katalog::ExitOk) << joined.err.toStdString();
     EXPECT_EQ(joined.out, QStringLiteral("ID\r\n101\r\n102\r\n"));
     EXPECT_EQ(joined.out, spaced.out);
@@ -679,21 +669,22 @@ TEST(KatalogCalls, OptionValuesMayFollowAnEqualsSign) {
     INIcls().SetVal(ini, QStringLiteral("Global"), QStringLiteral("MDB"), mdb);
     INIcls().SetVal(ini, QStringLiteral("Global"), QStringLiteral("Info"),
                     QStringLiteral("Gibtsnicht"));
-    const ToolRun check = run({QStringLiteral("check"), QStringLiteral("--ini=") + ini,
-                               QStringLiteral("--info=EINSTELLUNGEN")});
+    const ToolRun check = RunTool({QStringLiteral("check"), QStringLiteral("--ini=") + ini,
+                                   QStringLiteral("--info=EINSTELLUNGEN")});
     EXPECT_EQ(lines(check.out), BaseFindings) << check.err.toStdString();
 }
 
 TEST(KatalogCalls, VersionAndHelpNeedNoCatalogue) {
-    const ToolRun version = run({QStringLiteral("--version")});
+    const ToolRun version = RunTool({QStringLiteral("--version")});
     EXPECT_EQ(version.status, katalog::ExitOk);
     EXPECT_EQ(version.out, QStringLiteral("stelvarn-katalog " STELVARN_PROJECT_VERSION "\n"));
     EXPECT_TRUE(version.err.isEmpty());
 
     // Every command that the messages name has its line in the help.
-    const ToolRun help = run({QStringLiteral("--help")});
+    const ToolRun help = RunTool({QStringLiteral("--help")});
     EXPECT_EQ(help.status, katalog::ExitOk);
-    const QString named = run({}).err.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+    const QString named =
+        RunTool({}).err.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
     const QStringList commands =
         named.split(QRegularExpression(QStringLiteral(",\\s*|\\s+oder\\s+")));
     ASSERT_GE(commands.size(), 3) << named.toStdString();
@@ -701,7 +692,8 @@ TEST(KatalogCalls, VersionAndHelpNeedNoCatalogue) {
         EXPECT_TRUE(
             help.out.contains(QStringLiteral("  stelvarn-katalog ") + command + QLatin1Char(' ')))
             << command.toStdString();
-        EXPECT_NE(run({command}).err.left(60), run({QStringLiteral("frobnicate")}).err.left(60))
+        EXPECT_NE(RunTool({command}).err.left(60),
+                  RunTool({QStringLiteral("frobnicate")}).err.left(60))
             << command.toStdString() << " is a known command";
     }
 }
@@ -750,20 +742,20 @@ TEST(KatalogCache, ShowsTheFolderAndItsSizeAndClearsIt) {
     const QByteArray saved = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
     const QString folder = dir.filePath(QStringLiteral("cache/stelvarn"));
-    ASSERT_EQ(run({QStringLiteral("check"), sqlite}).status, katalog::ExitFindings);
+    ASSERT_EQ(RunTool({QStringLiteral("check"), sqlite}).status, katalog::ExitFindings);
     const QFileInfoList images = QDir(folder).entryInfoList({QStringLiteral("*.bild")});
     ASSERT_EQ(images.size(), 1);
 
-    const ToolRun shown = run({QStringLiteral("cache")});
+    const ToolRun shown = RunTool({QStringLiteral("cache")});
     EXPECT_EQ(shown.status, katalog::ExitOk);
     EXPECT_EQ(shown.out, QStringLiteral("Ordner: %1\nAbbilder: 1\nGröße: %2 Bytes\n")
                              .arg(folder)
                              .arg(images.front().size()));
-    const ToolRun cleared = run({QStringLiteral("cache"), QStringLiteral("--clear")});
+    const ToolRun cleared = RunTool({QStringLiteral("cache"), QStringLiteral("--clear")});
     EXPECT_EQ(cleared.status, katalog::ExitOk);
     EXPECT_EQ(cleared.out, QStringLiteral("Gelöschte Abbilder: 1\n"));
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.bild")}).isEmpty());
-    EXPECT_EQ(run({QStringLiteral("cache"), QStringLiteral("--alles")}).status,
+    EXPECT_EQ(RunTool({QStringLiteral("cache"), QStringLiteral("--alles")}).status,
               katalog::ExitCannotOpen);
     qputenv("XDG_CACHE_HOME", saved);
 }

@@ -10,13 +10,13 @@
 #include "catalogue/engine/ServerReader.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/KatalogRun.h"
 #include "tools/katalog/KatalogTool.h"
 #include "tools/katalog/ServerExport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -171,12 +171,8 @@ TEST_F(ServerCatalogue, TheToolsCommandsOnAUriSayWhatTheyDoOnTheFile) {
     // default record; the server's copy must give the same findings, line
     // by line, and the other commands the same output.
     const auto run = [](const QStringList& arguments) {
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        const int status = katalog::RunKatalog(arguments, outStream, errStream);
-        return std::pair{status, out + err};
+        const katalogtest::ToolRun r = katalogtest::RunTool(arguments);
+        return std::pair{r.status, r.out + r.err};
     };
     qputenv("PGPASSWORD", PrivateServer::Password);
     const auto file = run({QStringLiteral("check"), demo_});
