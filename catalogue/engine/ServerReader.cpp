@@ -2,11 +2,11 @@
 
 #include "app/ServerUri.h"
 #include "catalogue/engine/EngineErrors.h"
+#include "catalogue/engine/LibPq.h"
 #include "catalogue/engine/SqliteFileReader.h"
 
 #include <QStringList>
 
-#include <libpq-fe.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -17,8 +17,16 @@
 
 namespace engine {
 
+namespace {
+
+const LibPq& pq() {
+    return LibPq::Get();
+}
+
+} // namespace
+
 struct ServerSession::Result {
-    std::unique_ptr<PGresult, decltype(&PQclear)> res{nullptr, &PQclear};
+    std::unique_ptr<PGresult, decltype(&PQclear)> res{nullptr, pq().PQclear};
 };
 
 namespace {
@@ -129,24 +137,24 @@ ServerSession::ServerSession(const QString& uri, const std::optional<QString>& p
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+    conn_ = pq().PQconnectdbParams(keys.data(), values.data(), 1);
     if (conn_ == nullptr) {
         throw ServerUnreachableError(
             QStringLiteral("Der Datenbankserver '%1' ist nicht erreichbar (kein Speicher).")
                 .arg(shown_),
             EngineSource(), EngineErrorNumber);
     }
-    if (PQstatus(conn_) == CONNECTION_OK) {
+    if (pq().PQstatus(conn_) == CONNECTION_OK) {
         // The server's notices ("already exists, skipping") are no business
         // of the user's terminal.
-        PQsetNoticeProcessor(
+        pq().PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
         return;
     }
-    const QString message = oneLine(PQerrorMessage(conn_));
-    const bool noPassword = PQconnectionNeedsPassword(conn_) != 0;
-    const bool usedPassword = PQconnectionUsedPassword(conn_) != 0;
-    PQfinish(conn_);
+    const QString message = oneLine(pq().PQerrorMessage(conn_));
+    const bool noPassword = pq().PQconnectionNeedsPassword(conn_) != 0;
+    const bool usedPassword = pq().PQconnectionUsedPassword(conn_) != 0;
+    pq().PQfinish(conn_);
     conn_ = nullptr;
     if (noPassword) {
         throw EngineError(QStringLiteral("Für die Datenbank '%1' ist kein Kennwort angegeben; "
@@ -171,14 +179,14 @@ ServerSession::ServerSession(const QString& uri, const std::optional<QString>& p
 
 ServerSession::~ServerSession() {
     if (conn_ != nullptr) {
-        PQfinish(conn_);
+        pq().PQfinish(conn_);
     }
 }
 
 void ServerSession::failQuery(const QString& detail, const char* sqlState) {
     const QByteArray state = sqlState != nullptr ? QByteArray(sqlState) : QByteArray();
     // A statement cut off by the timeout, or a connection that broke off.
-    if (state == "57014" || state.startsWith("08") || PQstatus(conn_) != CONNECTION_OK) {
+    if (state == "57014" || state.startsWith("08") || pq().PQstatus(conn_) != CONNECTION_OK) {
         throw ServerUnreachableError(
             QStringLiteral("Der Datenbankserver '%1' antwortet nicht (%2).").arg(shown_, detail),
             EngineSource(), EngineErrorNumber);
@@ -191,7 +199,7 @@ void ServerSession::waitReadable() {
     // The server ends a statement after the statement timeout; a server that
     // sends nothing for longer than that does not answer at all.
     const int limitMs = (StatementTimeoutSeconds + 5) * 1000;
-    pollfd fd{PQsocket(conn_), POLLIN, 0};
+    pollfd fd{pq().PQsocket(conn_), POLLIN, 0};
     int ready = 0;
     do {
         ready = ::poll(&fd, 1, limitMs);
@@ -199,10 +207,10 @@ void ServerSession::waitReadable() {
     if (ready > 0) {
         return;
     }
-    if (PGcancel* cancel = PQgetCancel(conn_)) {
+    if (PGcancel* cancel = pq().PQgetCancel(conn_)) {
         char ignored[256];
-        PQcancel(cancel, ignored, sizeof ignored);
-        PQfreeCancel(cancel);
+        pq().PQcancel(cancel, ignored, sizeof ignored);
+        pq().PQfreeCancel(cancel);
     }
     throw ServerUnreachableError(
         QStringLiteral("Der Datenbankserver '%1' antwortet nicht (keine Antwort in %2 s).")
@@ -212,29 +220,29 @@ void ServerSession::waitReadable() {
 }
 
 std::vector<ServerSession::Result> ServerSession::run(const QByteArray& sql) {
-    if (PQsendQuery(conn_, sql.constData()) == 0) {
-        failQuery(oneLine(PQerrorMessage(conn_)), nullptr);
+    if (pq().PQsendQuery(conn_, sql.constData()) == 0) {
+        failQuery(oneLine(pq().PQerrorMessage(conn_)), nullptr);
     }
     std::vector<Result> results;
     QString error;
     QByteArray errorState;
     for (;;) {
-        while (PQisBusy(conn_) != 0) {
+        while (pq().PQisBusy(conn_) != 0) {
             waitReadable();
-            if (PQconsumeInput(conn_) == 0) {
-                failQuery(oneLine(PQerrorMessage(conn_)), nullptr);
+            if (pq().PQconsumeInput(conn_) == 0) {
+                failQuery(oneLine(pq().PQerrorMessage(conn_)), nullptr);
             }
         }
-        PGresult* raw = PQgetResult(conn_);
+        PGresult* raw = pq().PQgetResult(conn_);
         if (raw == nullptr) {
             break;
         }
         Result result;
         result.res.reset(raw);
-        const ExecStatusType status = PQresultStatus(raw);
+        const ExecStatusType status = pq().PQresultStatus(raw);
         if (status == PGRES_FATAL_ERROR && error.isEmpty()) {
-            error = oneLine(PQresultErrorMessage(raw));
-            errorState = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+            error = oneLine(pq().PQresultErrorMessage(raw));
+            errorState = pq().PQresultErrorField(raw, PG_DIAG_SQLSTATE);
         }
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             results.push_back(std::move(result));
@@ -261,17 +269,17 @@ std::optional<ServerState> ServerSession::ReadState() {
         // No change marker (a catalogue not made by the export): no state.
         return std::nullopt;
     }
-    if (results.empty() || PQntuples(results.back().res.get()) != 1 ||
-        PQgetisnull(results.back().res.get(), 0, 1)) {
+    if (results.empty() || pq().PQntuples(results.back().res.get()) != 1 ||
+        pq().PQgetisnull(results.back().res.get(), 0, 1)) {
         return std::nullopt;
     }
     PGresult* r = results.back().res.get();
     ServerState state;
-    state.systemIdentifier = std::strtoull(PQgetvalue(r, 0, 0), nullptr, 10);
-    state.changeCount = std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10);
-    if (!PQgetisnull(r, 0, 2)) {
+    state.systemIdentifier = std::strtoull(pq().PQgetvalue(r, 0, 0), nullptr, 10);
+    state.changeCount = std::strtoll(pq().PQgetvalue(r, 0, 1), nullptr, 10);
+    if (!pq().PQgetisnull(r, 0, 2)) {
         double seconds = 0;
-        const char* text = PQgetvalue(r, 0, 2);
+        const char* text = pq().PQgetvalue(r, 0, 2);
         std::from_chars(text, text + std::strlen(text), seconds);
         state.changed = QDateTime::fromMSecsSinceEpoch(
             static_cast<qint64>(std::llround(seconds * 1000)), Qt::UTC);
@@ -282,16 +290,16 @@ std::optional<ServerState> ServerSession::ReadState() {
 namespace {
 
 void loadRows(TableLoader& loader, PGresult* r, const std::vector<ColumnInfo>& columns) {
-    const int rows = PQntuples(r);
+    const int rows = pq().PQntuples(r);
     const int count = static_cast<int>(columns.size());
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < count; ++c) {
-            if (PQgetisnull(r, row, c)) {
+            if (pq().PQgetisnull(r, row, c)) {
                 loader.setNull(c);
                 continue;
             }
-            const char* value = PQgetvalue(r, row, c);
-            const int length = PQgetlength(r, row, c);
+            const char* value = pq().PQgetvalue(r, row, c);
+            const int length = pq().PQgetlength(r, row, c);
             switch (columns[static_cast<size_t>(c)].type) {
             case ColumnType::Boolean:
                 loader.setInteger(c, value[0] == 't' ? -1 : 0);
@@ -344,12 +352,12 @@ void loadRows(TableLoader& loader, PGresult* r, const std::vector<ColumnInfo>& c
             case ColumnType::Binary: {
                 size_t bytes = 0;
                 unsigned char* data =
-                    PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &bytes);
+                    pq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &bytes);
                 if (data == nullptr) {
                     loader.setNull(c);
                 } else {
                     loader.setBlob(c, data, static_cast<int>(bytes));
-                    PQfreemem(data);
+                    pq().PQfreemem(data);
                 }
                 break;
             }
@@ -385,21 +393,21 @@ std::vector<TableInfo> ServerSession::LoadTables(sqlite3* target,
     if (head.size() != 3) {
         failQuery(QStringLiteral("unerwartete Antwort"), nullptr);
     }
-    const bool hasMarker =
-        PQntuples(head[1].res.get()) == 1 && QByteArray(PQgetvalue(head[1].res.get(), 0, 1)) == "t";
-    const QByteArray systemIdentifier = PQgetvalue(head[1].res.get(), 0, 0);
+    const bool hasMarker = pq().PQntuples(head[1].res.get()) == 1 &&
+                           QByteArray(pq().PQgetvalue(head[1].res.get(), 0, 1)) == "t";
+    const QByteArray systemIdentifier = pq().PQgetvalue(head[1].res.get(), 0, 0);
 
     std::vector<PendingTable> tables;
     PGresult* columns = head[2].res.get();
-    for (int i = 0; i < PQntuples(columns); ++i) {
-        const QString table = QString::fromUtf8(PQgetvalue(columns, i, 0));
+    for (int i = 0; i < pq().PQntuples(columns); ++i) {
+        const QString table = QString::fromUtf8(pq().PQgetvalue(columns, i, 0));
         if (tables.empty() || tables.back().name != table) {
             tables.push_back(PendingTable{table, {}});
         }
         tables.back().columns.push_back(
-            ColumnInfo{QString::fromUtf8(PQgetvalue(columns, i, 1)),
-                       serverType(QString::fromUtf8(PQgetvalue(columns, i, 2)),
-                                  QString::fromUtf8(PQgetvalue(columns, i, 3)))});
+            ColumnInfo{QString::fromUtf8(pq().PQgetvalue(columns, i, 1)),
+                       serverType(QString::fromUtf8(pq().PQgetvalue(columns, i, 2)),
+                                  QString::fromUtf8(pq().PQgetvalue(columns, i, 3)))});
     }
 
     // Every table in one round trip; the results are loaded one by one as
@@ -419,8 +427,8 @@ std::vector<TableInfo> ServerSession::LoadTables(sqlite3* target,
                      .toUtf8();
     }
     batch += "COMMIT";
-    if (PQsendQuery(conn_, batch.constData()) == 0) {
-        failQuery(oneLine(PQerrorMessage(conn_)), nullptr);
+    if (pq().PQsendQuery(conn_, batch.constData()) == 0) {
+        failQuery(oneLine(pq().PQerrorMessage(conn_)), nullptr);
     }
 
     TableLoader loader(target, shown_);
@@ -429,21 +437,21 @@ std::vector<TableInfo> ServerSession::LoadTables(sqlite3* target,
     QString error;
     QByteArray errorState;
     for (;;) {
-        while (PQisBusy(conn_) != 0) {
+        while (pq().PQisBusy(conn_) != 0) {
             waitReadable();
-            if (PQconsumeInput(conn_) == 0) {
-                failQuery(oneLine(PQerrorMessage(conn_)), nullptr);
+            if (pq().PQconsumeInput(conn_) == 0) {
+                failQuery(oneLine(pq().PQerrorMessage(conn_)), nullptr);
             }
         }
-        std::unique_ptr<PGresult, decltype(&PQclear)> r(PQgetResult(conn_), &PQclear);
+        std::unique_ptr<PGresult, decltype(&PQclear)> r(pq().PQgetResult(conn_), pq().PQclear);
         if (!r) {
             break;
         }
-        const ExecStatusType status = PQresultStatus(r.get());
+        const ExecStatusType status = pq().PQresultStatus(r.get());
         if (status == PGRES_FATAL_ERROR) {
             if (error.isEmpty()) {
-                error = oneLine(PQresultErrorMessage(r.get()));
-                errorState = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+                error = oneLine(pq().PQresultErrorMessage(r.get()));
+                errorState = pq().PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
             }
             continue;
         }
@@ -452,13 +460,13 @@ std::vector<TableInfo> ServerSession::LoadTables(sqlite3* target,
         }
         if (!markerRead) {
             markerRead = true;
-            if (PQntuples(r.get()) == 1 && !PQgetisnull(r.get(), 0, 0)) {
+            if (pq().PQntuples(r.get()) == 1 && !pq().PQgetisnull(r.get(), 0, 0)) {
                 ServerState read;
                 read.systemIdentifier = std::strtoull(systemIdentifier.constData(), nullptr, 10);
-                read.changeCount = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
-                if (!PQgetisnull(r.get(), 0, 1)) {
+                read.changeCount = std::strtoll(pq().PQgetvalue(r.get(), 0, 0), nullptr, 10);
+                if (!pq().PQgetisnull(r.get(), 0, 1)) {
                     double seconds = 0;
-                    const char* text = PQgetvalue(r.get(), 0, 1);
+                    const char* text = pq().PQgetvalue(r.get(), 0, 1);
                     std::from_chars(text, text + std::strlen(text), seconds);
                     read.changed = QDateTime::fromMSecsSinceEpoch(
                         static_cast<qint64>(std::llround(seconds * 1000)), Qt::UTC);
@@ -491,39 +499,39 @@ void ServerSession::Execute(const QByteArray& sql) {
 }
 
 void ServerSession::CopyIn(const QByteArray& statement, const QByteArray& data) {
-    if (PQsendQuery(conn_, statement.constData()) == 0) {
-        failQuery(oneLine(PQerrorMessage(conn_)), nullptr);
+    if (pq().PQsendQuery(conn_, statement.constData()) == 0) {
+        failQuery(oneLine(pq().PQerrorMessage(conn_)), nullptr);
     }
-    std::unique_ptr<PGresult, decltype(&PQclear)> started(PQgetResult(conn_), &PQclear);
-    if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN) {
-        const QString detail =
-            started ? oneLine(PQresultErrorMessage(started.get())) : oneLine(PQerrorMessage(conn_));
+    std::unique_ptr<PGresult, decltype(&PQclear)> started(pq().PQgetResult(conn_), pq().PQclear);
+    if (!started || pq().PQresultStatus(started.get()) != PGRES_COPY_IN) {
+        const QString detail = started ? oneLine(pq().PQresultErrorMessage(started.get()))
+                                       : oneLine(pq().PQerrorMessage(conn_));
         const QByteArray sqlState =
-            started ? QByteArray(PQresultErrorField(started.get(), PG_DIAG_SQLSTATE))
+            started ? QByteArray(pq().PQresultErrorField(started.get(), PG_DIAG_SQLSTATE))
                     : QByteArray();
-        while (PGresult* rest = PQgetResult(conn_)) {
-            PQclear(rest);
+        while (PGresult* rest = pq().PQgetResult(conn_)) {
+            pq().PQclear(rest);
         }
         failQuery(detail, sqlState.isEmpty() ? nullptr : sqlState.constData());
     }
     constexpr qsizetype Chunk = 1 << 20;
     for (qsizetype offset = 0; offset < data.size(); offset += Chunk) {
         const int bytes = static_cast<int>(std::min(Chunk, data.size() - offset));
-        if (PQputCopyData(conn_, data.constData() + offset, bytes) != 1) {
-            failQuery(oneLine(PQerrorMessage(conn_)), nullptr);
+        if (pq().PQputCopyData(conn_, data.constData() + offset, bytes) != 1) {
+            failQuery(oneLine(pq().PQerrorMessage(conn_)), nullptr);
         }
     }
-    if (PQputCopyEnd(conn_, nullptr) != 1) {
-        failQuery(oneLine(PQerrorMessage(conn_)), nullptr);
+    if (pq().PQputCopyEnd(conn_, nullptr) != 1) {
+        failQuery(oneLine(pq().PQerrorMessage(conn_)), nullptr);
     }
     QString error;
     QByteArray errorState;
-    while (PGresult* r = PQgetResult(conn_)) {
-        if (PQresultStatus(r) == PGRES_FATAL_ERROR && error.isEmpty()) {
-            error = oneLine(PQresultErrorMessage(r));
-            errorState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    while (PGresult* r = pq().PQgetResult(conn_)) {
+        if (pq().PQresultStatus(r) == PGRES_FATAL_ERROR && error.isEmpty()) {
+            error = oneLine(pq().PQresultErrorMessage(r));
+            errorState = pq().PQresultErrorField(r, PG_DIAG_SQLSTATE);
         }
-        PQclear(r);
+        pq().PQclear(r);
     }
     if (!error.isEmpty()) {
         failQuery(error, errorState.constData());

@@ -73,6 +73,24 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommandLine,
                              return name.remove(QLatin1Char('-')).toStdString();
                          });
 
+// The PostgreSQL client library and the TLS, Kerberos and LDAP libraries it
+// brings cost every start several milliseconds; it is loaded only for a
+// catalogue on a server. The dynamic loader lists what a start loads.
+TEST(ProgramCommandLine, TheProgramAndTheToolStartWithoutThePostgreSqlLibrary) {
+    for (const char* program : {STELVARN_PROGRAM, STELVARN_KATALOG_PROGRAM}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromUtf8(program), {QStringLiteral("--version")});
+        ASSERT_TRUE(process.waitForFinished(10000)) << program;
+        const QString loaded = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_TRUE(loaded.contains(QStringLiteral("libQt6Core"))) << loaded.toStdString();
+        EXPECT_FALSE(loaded.contains(QStringLiteral("libpq"))) << program << "\n"
+                                                               << loaded.toStdString();
+    }
+}
+
 TEST(ProgramCommandLine, ASecondCopySaysItRunsAlreadyAndEndsWithSuccess) {
     // Both copies in one private runtime folder, so they meet each other's
     // lock and no other one. The first has no CAD application and waits.

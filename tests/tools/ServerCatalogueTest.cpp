@@ -7,6 +7,7 @@
 #include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/Database.h"
 #include "catalogue/engine/EngineErrors.h"
+#include "catalogue/engine/LibPq.h"
 #include "catalogue/engine/ServerReader.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestSupport.h"
@@ -255,6 +256,25 @@ TEST_F(ServerCatalogue, AWarmStartReadsOnlyTheStateAndSeesAChangeOnTheServer) {
     EXPECT_EQ(valueOf(*changed, remark).toText(), QStringLiteral("geändert"));
     EXPECT_TRUE(open(uri)->fromCache());
     engine::Database::SetBeforeFullReadForTests({});
+}
+
+// The client library is loaded for the first catalogue on a server; without
+// it the open fails with the reason, and the next open with it works again.
+TEST(ServerCatalogueLibrary, WithoutTheClientLibraryTheOpenFailsWithTheReason) {
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    engine::LibPq::SetFileNameForTests(QStringLiteral("libstelvarn-fehlt.so.5"));
+    const QString message = describe([] {
+        engine::Database::OpenServer(QStringLiteral("postgresql://localhost/demo"), std::nullopt);
+    });
+    engine::LibPq::SetFileNameForTests(QString());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Die Bibliothek libstelvarn-fehlt.so.5 für "
+                                                  "Kataloge auf einem PostgreSQL-Server kann "
+                                                  "nicht geladen werden")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("libpq5"))) << message.toStdString();
+    EXPECT_NE(engine::LibPq::Get().PQconnectdbParams, nullptr);
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(ServerCatalogue, AStoppedServerStartsFromTheCacheAndWithoutItFailsWithTheReason) {
