@@ -272,15 +272,13 @@ bool LoadTypeDefinition() {
     return LoadTypeDefinitionRun(true);
 }
 
-bool LoadChosenItem(const ChoiceControls& controls) {
-    // A value of the record chosen by an earlier "do" must not be written
-    // for a record that has none.
-    if (PropertyDefinitions) {
-        for (const auto& item : PropertyDefinitions->NewEnum()) {
-            item->HasVal = false;
-            item->PropVal = Variant();
-        }
-    }
+namespace {
+
+/// Reads the chosen record into `item`, field by field; true when all were
+/// read. After a failure `item` holds what was read before it (`densityRead`
+/// says whether the density was).
+bool readChosenItem(const ChoiceControls& controls, ChosenItem& item, bool& densityRead) {
+    densityRead = false;
     if (!controls.ListHasSelection()) {
         LastMessage = QStringLiteral("Listenfeld auswählen");
         return false;
@@ -299,22 +297,19 @@ bool LoadChosenItem(const ChoiceControls& controls) {
             // dimension table is still the one of a part looked at before,
             // whose columns a sheet's row leaves empty.
             for (int f = 1; IsPartMode && f <= DimensionCount; ++f) {
-                DimensionValues(f).Chosen = Value(Items::DimValue(f)).toDouble();
+                item.Dimensions.push_back(Value(Items::DimValue(f)).toDouble());
             }
-            CurrentDensity = Value(Items::Density).toDouble();
+            item.Density = Value(Items::Density).toDouble();
+            densityRead = true;
             if (!PropertyDefinitions) {
                 throw DatabaseError(QStringLiteral("Keine Eigenschaftsdefinitionen geladen"),
                                     AppTitle);
             }
             for (int32_t g = 1; g <= PropertyDefinitions->Count(); ++g) {
-                const auto item = PropertyDefinitions->Item(Variant(g));
-                const Variant value = Value(item->PropName);
-                if (!value.isNull()) {
-                    item->PropVal = value;
-                    item->HasVal = true;
-                }
+                item.PropertyValues.push_back(
+                    Value(PropertyDefinitions->Item(Variant(g))->PropName));
             }
-            ChosenItemId = Value(Items::Id).toLong();
+            item.Id = Value(Items::Id).toLong();
             return true;
         }
     } catch (const std::exception&) {
@@ -324,6 +319,50 @@ bool LoadChosenItem(const ChoiceControls& controls) {
         LastMessage = QStringLiteral("Datensatz nicht gefunden");
     }
     return false;
+}
+
+} // namespace
+
+std::optional<ChosenItem> ReadChosenItem(const ChoiceControls& controls) {
+    ChosenItem item;
+    bool densityRead = false;
+    if (!readChosenItem(controls, item, densityRead)) {
+        return std::nullopt;
+    }
+    return item;
+}
+
+bool LoadChosenItem(const ChoiceControls& controls) {
+    // A value of the record chosen by an earlier "do" must not be written
+    // for a record that has none.
+    if (PropertyDefinitions) {
+        for (const auto& item : PropertyDefinitions->NewEnum()) {
+            item->HasVal = false;
+            item->PropVal = Variant();
+        }
+    }
+    ChosenItem item;
+    bool densityRead = false;
+    const bool read = readChosenItem(controls, item, densityRead);
+    // What was read before a failure is kept, as each value was taken.
+    for (int f = 1; f <= static_cast<int>(item.Dimensions.size()); ++f) {
+        DimensionValues(f).Chosen = item.Dimensions[static_cast<std::size_t>(f - 1)];
+    }
+    if (densityRead) {
+        CurrentDensity = item.Density;
+    }
+    for (int32_t g = 1; g <= static_cast<int32_t>(item.PropertyValues.size()); ++g) {
+        const Variant& value = item.PropertyValues[static_cast<std::size_t>(g - 1)];
+        if (!value.isNull()) {
+            const auto definition = PropertyDefinitions->Item(Variant(g));
+            definition->PropVal = value;
+            definition->HasVal = true;
+        }
+    }
+    if (read) {
+        ChosenItemId = item.Id;
+    }
+    return read;
 }
 
 } // namespace modApp

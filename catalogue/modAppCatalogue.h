@@ -4,7 +4,13 @@
 // queries through modApp::DbConnection on modApp::DbRecordset.
 #pragma once
 
+#include "app/Variant.h"
+
 #include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 class ChoiceControls;
 
@@ -36,6 +42,24 @@ bool LookupSetting(const QString& name, int kind);
 /// Datenbankinformationen" unless an earlier message stands. False when a
 /// phase fails; what was read before stays.
 bool LoadTypeDefinition();
+
+/// The values of one catalogue record that a write takes into a target.
+struct ChosenItem {
+    int32_t Id = 0;
+    /// The record's dimension values 1..DimensionCount (metres, radians for
+    /// an angle), in part mode only; empty in sheet-metal mode.
+    std::vector<double> Dimensions;
+    double Density = 0;
+    /// One value per item of PropertyDefinitions, in its order, as the
+    /// database delivered it; Null where the record has none.
+    std::vector<Variant> PropertyValues;
+};
+
+/// Reads the record that the selections in `controls` designate without
+/// changing the shared state (but the shared recordset and, on a failure,
+/// LastMessage, with the messages of LoadChosenItem). Empty on a failure.
+/// Expects LoadTypeDefinition to have run for the current type.
+std::optional<ChosenItem> ReadChosenItem(const ChoiceControls& controls);
 
 /// Reads the catalogue record that the selections in `controls` designate
 /// into DimensionValues (value 2), CurrentDensity, the values of

@@ -55,30 +55,90 @@ bool SEFEBcls::WriteDimensions() {
     return SE && SE->WriteVarDim();
 }
 
+std::optional<SEFEBcls::WindowBend> SEFEBcls::windowBend() const {
+    if (window_.BendChoiceCount() > 0) {
+        const std::optional<int32_t> bendId = window_.SelectedBendItemData();
+        if (!bendId || !modApp::BendTable) {
+            return std::nullopt;
+        }
+        return WindowBend{modApp::BendTable->Item(Variant(QString::number(*bendId))), QString()};
+    }
+    if (modApp::ThicknessLevel < 1) {
+        return std::nullopt;
+    }
+    const QString thickness = window_.SelectedChoiceText(modApp::ThicknessLevel - 1);
+    if (thickness.isEmpty()) {
+        return std::nullopt;
+    }
+    return WindowBend{nullptr, thickness};
+}
+
 bool SEFEBcls::WriteBiegeWerteInSE() {
     if (!SE) {
         return false;
     }
     try {
-        if (window_.BendChoiceCount() > 0) {
-            const std::optional<int32_t> bendId = window_.SelectedBendItemData();
-            if (!bendId || !modApp::BendTable) {
-                return false;
-            }
-            const auto record = modApp::BendTable->Item(Variant(QString::number(*bendId)));
-            return SE->WriteBiegeWerte(record, QString(), true);
-        }
-        if (modApp::ThicknessLevel < 1) {
+        const std::optional<WindowBend> bend = windowBend();
+        if (!bend) {
             return false;
         }
-        const QString thickness = window_.SelectedChoiceText(modApp::ThicknessLevel - 1);
-        if (thickness.isEmpty()) {
-            return false;
-        }
-        return SE->WriteBiegeWerte(nullptr, thickness, false);
+        return SE->WriteBiegeWerte(bend->record, bend->thickness, bend->record != nullptr);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+SEFEBcls::Preview SEFEBcls::PreviewDo() {
+    Preview preview;
+    if (!SE) {
+        preview.problem = QStringLiteral("Solid Edge öffnen");
+        return preview;
+    }
+    if (!modApp::IsPartMode && !modApp::IsSheetMetalMode) {
+        preview.problem = kSelectPartRequest;
+        return preview;
+    }
+    // The reads below leave their messages for "do"; the preview keeps its own.
+    const QString message = modApp::LastMessage;
+    modApp::LastMessage.clear();
+    try {
+        std::optional<double> length;
+        if (modApp::IsPartMode) {
+            double millimetres = 0;
+            if (!Additional::TryParseDouble(window_.LengthBoxText(), millimetres)) {
+                preview.problem =
+                    QStringLiteral("Ungültige Eingabe für ") + modApp::LengthVariableName;
+                modApp::LastMessage = message;
+                return preview;
+            }
+            length = millimetres / 1000.0;
+        }
+        const std::optional<modApp::ChosenItem> item = modApp::ReadChosenItem(window_);
+        if (!item) {
+            preview.problem = modApp::LastMessage;
+            modApp::LastMessage = message;
+            return preview;
+        }
+        std::optional<PlannedWrites::BendChoice> bend;
+        if (modApp::IsSheetMetalMode) {
+            if (const std::optional<WindowBend> chosen = windowBend()) {
+                bend = PlannedWrites::BendFrom(chosen->record.get(), chosen->thickness,
+                                               chosen->record != nullptr);
+            }
+            if (!bend) {
+                preview.problem = QStringLiteral("Kein Biegewert gewählt");
+                modApp::LastMessage = message;
+                return preview;
+            }
+        }
+        preview.plan = SE->PlanWrites(PlannedWrites::RequestFor(
+            *item, modApp::PropertyDefinitions.get(), modApp::IsSheetMetalMode, length, bend));
+    } catch (const std::exception&) {
+        preview.plan.reset();
+        preview.problem = QStringLiteral("Vorschau nicht möglich");
+    }
+    modApp::LastMessage = message;
+    return preview;
 }
 
 bool SEFEBcls::SetNewDim() {

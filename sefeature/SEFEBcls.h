@@ -15,7 +15,10 @@
 #include "sefeature/SEGetFeatcls.h"
 #include "seservices/automation/BusConnection.h"
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 class MainWindowAccess;
 
@@ -81,6 +84,18 @@ public:
     /// (SEGetFeatcls::LoadMakro); nothing without SE.
     void LoadMakro();
 
+    /// What "do" would write now, for the preview: the plan, or the reason
+    /// there is none (no target, no number in the length box, no record or
+    /// bend value chosen).
+    struct Preview {
+        std::optional<PlannedWrites::Plan> plan;
+        QString problem;
+    };
+    /// The plan of "do" for the record chosen in the window and the length
+    /// box, read from the current target. Writes nothing; LastMessage stays
+    /// as it was.
+    Preview PreviewDo();
+
     void SE_AppEnd();
     /// The refresh after an assembly selection change, with IsRefreshing set
     /// for its whole run. A recognised part whose stock type cannot be loaded
@@ -92,6 +107,16 @@ public:
     SEGetFeatcls* CadObject() const { return SE.get(); }
 
 private:
+    /// The window's bend choice: the record selected in the bend list, or
+    /// the thickness of the thickness level when the list is empty.
+    struct WindowBend {
+        std::shared_ptr<SEBlechItemcls> record;
+        QString thickness;
+    };
+    /// Empty when there is nothing to write (see WriteBiegeWerteInSE).
+    /// Throws when the selected bend record is not in the bend table.
+    std::optional<WindowBend> windowBend() const;
+
     MainWindowAccess& window_;
     std::unique_ptr<SEGetFeatcls> SE;
 };

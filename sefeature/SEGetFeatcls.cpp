@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 
 using automation::AsObject;
 using automation::Call;
@@ -37,16 +38,10 @@ const QString kSheetTypeKey = QStringLiteral("Blech");
 const QString kSheetTable = QStringLiteral("Blechwerte");
 const QString kSheetItemProperty = QStringLiteral("ID");
 const QString kSheetBendProperty = QStringLiteral("BlechID");
-const QString kThicknessVariable = QStringLiteral("MaterialThickness_");
-const QString kRadiusVariable = QStringLiteral("BendRadius_");
-const QString kFactorVariable = QStringLiteral("NeutralFactor_");
 const QString kDensityVariable = QStringLiteral("PhysicalProperties_Density");
 const QString kAllVariables = QStringLiteral("*");
 const QString kNewVariableFormula = QStringLiteral("100");
 
-/// Values closer than this count as equal when deciding whether to write a
-/// sheet-metal variable.
-constexpr double kWriteTolerance = 1e-6;
 /// A sketch plane whose root point lies farther than this off the XZ plane
 /// gets the alignment warning.
 constexpr double kOffXzPlane = 1e-6;
@@ -556,12 +551,26 @@ bool SEGetFeatcls::holdMarkedDimension(const ObjectPtr& variables, const QString
     return false;
 }
 
-bool SEGetFeatcls::WriteDim(const QString& DimName, double DimVal) {
+bool SEGetFeatcls::linkMarkedDimension(const QString& marker,
+                                       const std::function<void(const ObjectPtr&)>& link) {
     try {
         const ObjectPtr variables = GetObject(ActiveDoc, seid::Document::Variables);
-        if (!holdMarkedDimension(variables, DimName)) {
+        if (!holdMarkedDimension(variables, marker)) {
             return false;
         }
+        link(variables);
+        // Linked once: the marker must not find the dimension again.
+        Put(CurrentDimension, seid::Dimension::Marker, Variant(QString()));
+        CurrentDimension.reset();
+        return true;
+    } catch (const std::exception&) {
+        CurrentDimension.reset();
+        return false;
+    }
+}
+
+bool SEGetFeatcls::WriteDim(const QString& DimName, double DimVal) {
+    return linkMarkedDimension(DimName, [&](const ObjectPtr& variables) {
         const int32_t kind = Get(CurrentDimension, seid::Dimension::Kind).toLong();
         const int32_t unitType =
             (kind == secode::DimensionKindAngular || kind == secode::DimensionKindAngularCoordinate)
@@ -573,32 +582,16 @@ bool SEGetFeatcls::WriteDim(const QString& DimName, double DimVal) {
         Put(variable, seid::Variable::Value, Variant(DimVal));
         const Variant dimensionName = Get(CurrentDimension, seid::Dimension::VariableTableName);
         Call(variables, seid::Variables::Edit, {dimensionName, Variant(DimName)});
-        Put(CurrentDimension, seid::Dimension::Marker, Variant(QString()));
-        CurrentDimension.reset();
-        return true;
-    } catch (const std::exception&) {
-        CurrentDimension.reset();
-        return false;
-    }
+    });
 }
 
 bool SEGetFeatcls::WriteAbmass() {
-    try {
-        const ObjectPtr variables = GetObject(ActiveDoc, seid::Document::Variables);
-        if (!holdMarkedDimension(variables, modApp::LengthVariableName)) {
-            return false;
-        }
+    return linkMarkedDimension(modApp::LengthVariableName, [&](const ObjectPtr&) {
         // The length dimension itself becomes the length variable.
         Put(CurrentDimension, seid::Dimension::VariableTableName,
             Variant(modApp::LengthVariableName));
         modApp::CurrentLength = Get(CurrentDimension, seid::Dimension::Value).toDouble();
-        Put(CurrentDimension, seid::Dimension::Marker, Variant(QString()));
-        CurrentDimension.reset();
-        return true;
-    } catch (const std::exception&) {
-        CurrentDimension.reset();
-        return false;
-    }
+    });
 }
 
 void SEGetFeatcls::GetAbmass() {
@@ -608,18 +601,33 @@ void SEGetFeatcls::GetAbmass() {
 }
 
 bool SEGetFeatcls::SetNewValues() {
+    return SetNewValues(PlannedWrites::PlanDimensions(
+        WriteTarget(), PlannedWrites::LoadedRequest(commandDefinitions().get(), std::nullopt)));
+}
+
+bool SEGetFeatcls::SetNewValues(const std::vector<PlannedWrites::Entry>& entries) {
+    using PlannedWrites::Kind;
     try {
         Put(SEApp, seid::Application::DelayCompute, Variant(true));
         const ObjectPtr variables = GetObject(commandDocument(), seid::Document::Variables);
-        for (int i = 1; i <= modApp::DimensionCount; ++i) {
-            const ObjectPtr variable = firstQueried(variables, modApp::DimensionNames(i));
-            Put(variable, seid::Variable::ValueByName, Variant(modApp::DimensionValues(i).Chosen));
+        for (const PlannedWrites::Entry& entry : entries) {
+            if (entry.kind != Kind::Dimension && entry.kind != Kind::Length) {
+                continue;
+            }
+            if (entry.written.isEmpty()) {
+                // A length kept as the part has it, which could not be read.
+                throw AppError(9, QStringLiteral("Länge nicht lesbar"), kStockSet);
+            }
+            const ObjectPtr variable = firstQueried(variables, entry.name);
+            Put(variable, seid::Variable::ValueByName, entry.written);
         }
-        const ObjectPtr length = firstQueried(variables, modApp::LengthVariableName);
-        Put(length, seid::Variable::ValueByName, Variant(modApp::CurrentLength));
         Put(SEApp, seid::Application::DelayCompute, Variant(false));
         Call(SEApp, seid::Application::StartCommand, {Variant(secode::CommandAfterVariableWrites)});
-        setAttOn(commandFeature(), kStockSet, kDefaultAttribute, Variant(modApp::ChosenItemId));
+        for (const PlannedWrites::Entry& entry : entries) {
+            if (entry.kind == Kind::Record) {
+                setAttOn(commandFeature(), entry.set, entry.name, entry.written);
+            }
+        }
         return true;
     } catch (const std::exception&) {
         resetBatchFlag();
@@ -630,12 +638,18 @@ bool SEGetFeatcls::SetNewValues() {
 // --- Density and bend values ------------------------------------------------------------
 
 bool SEGetFeatcls::WriteDichte() {
+    return WriteDichte(PlannedWrites::PlanDensity(
+        WriteTarget(), PlannedWrites::LoadedRequest(commandDefinitions().get(), std::nullopt)));
+}
+
+bool SEGetFeatcls::WriteDichte(const PlannedWrites::Entry& entry) {
     try {
+        const double value = entry.written.toDouble();
         const ObjectPtr target = commandDocument();
         const ObjectPtr models = GetObject(target, seid::Document::Models);
         if (Get(models, seid::Collection::Count).toLong() > 0) {
             SEPhysPropcls physical;
-            physical.Density(modApp::CurrentDensity);
+            physical.Density(value);
             // The computation's own result does not decide the write.
             physical.ComputePhysProp(itemAt(models, 1));
             return true;
@@ -645,13 +659,13 @@ bool SEGetFeatcls::WriteDichte() {
             AsObject(Call(variables, seid::Variables::Query, {Variant(kDensityVariable)}));
         if (Get(list, seid::VariableList::Count).toLong() == 1) {
             const ObjectPtr density = GetObject(list, seid::VariableList::Item, {position(1)});
-            Put(density, seid::Variable::ValueByName, Variant(modApp::CurrentDensity));
+            Put(density, seid::Variable::ValueByName, Variant(value));
             return true;
         }
         for (const ObjectPtr& variable : enumerate(variables)) {
             if (Get(variable, seid::Variable::Type).toLong() == secode::ObjectVariable &&
                 Get(variable, seid::Variable::UnitsType).toLong() == secode::UnitsDensity) {
-                Put(variable, seid::Variable::ValueByName, Variant(modApp::CurrentDensity));
+                Put(variable, seid::Variable::ValueByName, Variant(value));
             }
         }
         return true;
@@ -662,47 +676,37 @@ bool SEGetFeatcls::WriteDichte() {
 
 bool SEGetFeatcls::WriteBiegeWerte(const std::shared_ptr<SEBlechItemcls>& PSMItem,
                                    const QString& sBS, bool bWriteDim) {
+    return WriteBiegeWerte(
+        PlannedWrites::BendFrom(bWriteDim ? PSMItem.get() : nullptr, sBS, bWriteDim));
+}
+
+bool SEGetFeatcls::WriteBiegeWerte(const std::optional<PlannedWrites::BendChoice>& choice) {
     bool result = false;
-    ObjectPtr variables;
     std::unique_ptr<SEPropTablecls> table;
     const ObjectPtr target = commandDocument();
     try {
+        const PlannedWrites::Request request =
+            PlannedWrites::LoadedRequest(commandDefinitions().get(), choice);
+        const std::vector<PlannedWrites::Entry> values =
+            PlannedWrites::PlanBendValues(WriteTarget(), request);
         Put(SEApp, seid::Application::DelayCompute, Variant(true));
-        variables = GetObject(target, seid::Document::Variables);
-        const auto variable = [&variables](const QString& name) {
-            return GetObject(variables, seid::Variables::Item, {Variant(name)});
-        };
-        // Each sheet-metal variable names, in its formula, the variable that
-        // holds the value.
-        const QString thicknessName =
-            Get(variable(kThicknessVariable), seid::Variable::Formula).toText();
-        const QString radiusName = Get(variable(kRadiusVariable), seid::Variable::Formula).toText();
-        const QString factorName = Get(variable(kFactorVariable), seid::Variable::Formula).toText();
-
+        if (!choice) {
+            throw AppError(91, QStringLiteral("Kein Biegewert gewählt"), kStockSet);
+        }
         bool changed = false;
-        const auto writeWhenDifferent = [&](const QString& name, double value) {
-            const ObjectPtr target = variable(name);
-            if (std::fabs(Get(target, seid::Variable::ValueByName).toDouble() - value) >
-                kWriteTolerance) {
-                Put(target, seid::Variable::ValueByName, Variant(value));
+        for (const PlannedWrites::Entry& entry : values) {
+            if (!entry.known()) {
+                throw AppError(9, QStringLiteral("Biegewert nicht lesbar: ") + entry.name,
+                               kStockSet);
+            }
+            if (entry.changed()) {
+                const ObjectPtr variables = GetObject(target, seid::Document::Variables);
+                const ObjectPtr variable =
+                    GetObject(variables, seid::Variables::Item, {Variant(entry.name)});
+                Put(variable, seid::Variable::ValueByName, entry.written);
                 changed = true;
             }
-        };
-        if (bWriteDim) {
-            if (!PSMItem) {
-                throw AppError(91, QStringLiteral("Kein Biegewert gewählt"), kStockSet);
-            }
-            writeWhenDifferent(thicknessName, PSMItem->Blechstärke / 1000.0);
-            writeWhenDifferent(radiusName, PSMItem->Biegeradius / 1000.0);
-            writeWhenDifferent(factorName, PSMItem->NeutralFaktor);
-        } else {
-            double thickness = 0;
-            if (!UserLocale::ParseDouble(sBS, thickness)) {
-                throw ConversionError(ConversionError::TypeMismatch);
-            }
-            writeWhenDifferent(thicknessName, thickness / 1000.0);
         }
-        variables.reset();
         Put(SEApp, seid::Application::DelayCompute, Variant(false));
 
         if (changed) {
@@ -717,14 +721,13 @@ bool SEGetFeatcls::WriteBiegeWerte(const std::shared_ptr<SEBlechItemcls>& PSMIte
         // The identification reads these back; their own results do not
         // decide the write.
         table = std::make_unique<SEPropTablecls>();
-        table->WriteProp(target, kSheetTable, kSheetItemProperty, secode::TablePropertyText,
-                         Variant(modApp::ChosenItemId));
-        table->WriteProp(target, kSheetTable, kSheetBendProperty, secode::TablePropertyText,
-                         bWriteDim ? Variant(PSMItem->ID) : Variant(int16_t(0)));
+        for (const PlannedWrites::Entry& row :
+             PlannedWrites::PlanSheetTable(WriteTarget(), request)) {
+            table->WriteProp(target, row.set, row.name, row.typeCode, row.written);
+        }
         table.reset();
         return result;
     } catch (const std::exception&) {
-        variables.reset();
         table.reset();
         resetBatchFlag();
         if (modApp::LastMessage.isEmpty()) {
@@ -737,25 +740,31 @@ bool SEGetFeatcls::WriteBiegeWerte(const std::shared_ptr<SEBlechItemcls>& PSMIte
 // --- Properties ------------------------------------------------------------------------
 
 bool SEGetFeatcls::SetNewProps() {
+    const std::shared_ptr<SEPropColcls> definitions = commandDefinitions();
+    if (!definitions) {
+        modApp::LastMessage = QStringLiteral("Fehler beim Schreiben von ");
+        return false;
+    }
+    return SetNewProps(PlannedWrites::PlanProperties(
+        WriteTarget(), PlannedWrites::PropertiesOf(definitions.get())));
+}
+
+bool SEGetFeatcls::SetNewProps(const std::vector<PlannedWrites::Entry>& entries) {
     QString handling;
     try {
         PropAccess = std::make_unique<SEPropcls>();
         const ObjectPtr target = commandDocument();
-        const std::shared_ptr<SEPropColcls> definitions = commandDefinitions();
-        if (!definitions) {
-            throw AppError(91, QStringLiteral("Keine Eigenschaftsdefinitionen geladen"), kStockSet);
-        }
-        const int32_t count = definitions->Count();
-        for (int32_t i = 1; i <= count; ++i) {
-            const auto definition = definitions->Item(Variant(i));
-            handling = definition->PropName;
-            if (definition->HasVal) {
+        for (const PlannedWrites::Entry& entry : entries) {
+            if (entry.kind != PlannedWrites::Kind::Property) {
+                continue;
+            }
+            handling = entry.name;
+            if (!entry.remove) {
                 // A property the CAD application refuses does not stop the pass.
-                PropAccess->WriteProp(target, definition->SetName, definition->PropName,
-                                      definition->PropVal, definition->SEPropType);
+                PropAccess->WriteProp(target, entry.set, entry.name, entry.written, entry.typeCode);
             } else {
                 // No value in the chosen record: an old value must not stay.
-                PropAccess->RemoveCustomProp(target, definition->PropName, definition->SetName);
+                PropAccess->RemoveCustomProp(target, entry.name, entry.set);
             }
         }
         PropAccess.reset();
@@ -774,6 +783,14 @@ std::shared_ptr<const SEGetFeatcls::CommandTarget> SEGetFeatcls::TakeCommandTarg
         CommandTarget{ActiveDoc, StockFeature, modApp::PropertyDefinitions});
     commandTarget_ = target;
     return target;
+}
+
+PlannedWrites::Target SEGetFeatcls::WriteTarget() const {
+    return {commandDocument(), commandFeature()};
+}
+
+PlannedWrites::Plan SEGetFeatcls::PlanWrites(const PlannedWrites::Request& request) const {
+    return PlannedWrites::Compute(WriteTarget(), request);
 }
 
 ObjectPtr SEGetFeatcls::commandDocument() const {

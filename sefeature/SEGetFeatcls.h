@@ -15,13 +15,16 @@
 
 #include "app/Variant.h"
 #include "sefeature/ClassEvent.h"
+#include "sefeature/PlannedWrites.h"
 #include "seservices/automation/Automation.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SEPropcls;
@@ -111,8 +114,12 @@ public:
     /// Reads CurrentLength from the length variable. Throws on failure.
     void GetAbmass();
     /// Writes the chosen record's dimension values and CurrentLength, runs the
-    /// command after variable writes and stores ChosenItemId in "Default".
+    /// command after variable writes and stores ChosenItemId in "Default":
+    /// the dimension step of the plan of the loaded record, carried out.
     bool SetNewValues();
+    /// Carries out the dimension, length and record entries of `entries` (as
+    /// PlannedWrites::PlanDimensions gives them) in their order.
+    bool SetNewValues(const std::vector<PlannedWrites::Entry>& entries);
 
     // --- Density and bend values ----------------------------------------------
 
@@ -120,6 +127,8 @@ public:
     /// computation of the first model, or to the density variable(s) of a
     /// document without models.
     bool WriteDichte();
+    /// The same with the density of a density entry.
+    bool WriteDichte(const PlannedWrites::Entry& entry);
     /// Writes thickness, radius and factor of `PSMItem` (when `bWriteDim`),
     /// or only the thickness `sBS` (millimetres as text), runs the property
     /// pass and stores the record IDs in the table "Blechwerte". The result is
@@ -127,12 +136,27 @@ public:
     /// Schreiben der Biegeeinstellungen" unless it already holds a message.
     bool WriteBiegeWerte(const std::shared_ptr<SEBlechItemcls>& PSMItem, const QString& sBS,
                          bool bWriteDim);
+    /// The same for a bend choice (PlannedWrites::BendFrom); empty fails as a
+    /// missing record or an unreadable thickness does. Bend values are
+    /// written where their entries change; a value that cannot be read fails
+    /// the write.
+    bool WriteBiegeWerte(const std::optional<PlannedWrites::BendChoice>& choice);
 
     // --- Properties ------------------------------------------------------------
 
     /// Writes or removes every catalogue-defined document property in order.
     /// On a failure LastMessage names the definition being handled.
     bool SetNewProps();
+    /// Carries out the property entries of `entries` in order.
+    bool SetNewProps(const std::vector<PlannedWrites::Entry>& entries);
+
+    // --- Planned writes ---------------------------------------------------------------
+
+    /// The document and stock feature the writes go to: the running "do"
+    /// command's, or the current target.
+    PlannedWrites::Target WriteTarget() const;
+    /// Every planned write of `request` into WriteTarget(); writes nothing.
+    PlannedWrites::Plan PlanWrites(const PlannedWrites::Request& request) const;
 
     // --- The "do" command's target ------------------------------------------------
 
@@ -177,6 +201,11 @@ private:
     /// `marker` (letter case counts). False, with nothing held, when no
     /// dimension carries it. Throws on failure.
     bool holdMarkedDimension(const automation::ObjectPtr& variables, const QString& marker);
+    /// Holds the dimension marked `marker`, lets `link` link it (with the
+    /// document's variables), then clears its marker. False when no
+    /// dimension carries the marker or a call fails.
+    bool linkMarkedDimension(const QString& marker,
+                             const std::function<void(const automation::ObjectPtr&)>& link);
     /// The target of the running "do" command, or ActiveDoc without one.
     automation::ObjectPtr commandDocument() const;
     /// The stock feature of the running "do" command, or StockFeature.

@@ -84,12 +84,13 @@ public:
     /// and until TerminateFProp succeeded).
     bool FileOpen() const { return static_cast<bool>(objFPropSets_); }
 
-private:
     /// `PropValue` converted by the document-property type code: 0 its text
     /// form (numbers with the user's decimal separator), 1 double, 3 date,
     /// any other Boolean. Throws ConversionError.
+    /// The form a write stores, for a caller that compares before writing.
     static Variant ConvertPropValue(const Variant& PropValue, int32_t pType);
 
+private:
     /// Takes the document's property sets and from set `PropSetName` the
     /// property `PropName` into the working references; where a step fails
     /// the reference stays empty. Releases what an earlier operation kept.
