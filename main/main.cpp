@@ -1,8 +1,8 @@
 // The program: the composition root. ProgramWiring (main/wiring) connects the
 // layers in one place (the real message box, pointer and help viewer, the
-// start-up steps of the catalogue and the window, the CAD application on the
-// session bus); main() answers --version and --help, then hands over to
-// modMain::Main. Nothing includes this file.
+// start-up steps of the catalogue and the window, the program's forms, the
+// CAD application on the session bus); main() answers --version and --help,
+// then hands over to modMain::Main. Nothing includes this file.
 //
 // The CAD application is reached on the session bus: the running-instance
 // lookup finds the CAD host program (stelvarn-cad) there; when none runs,
@@ -57,7 +57,10 @@ int main(int argc, char* argv[]) {
         return status;
     }
     QApplication application(argc, argv);
-    ProgramWiring::Install();
+    // The forms go before the application object, should its event loop
+    // ever return; the program's own end (QuitApp) releases nothing.
+    ProgramWiring::Forms forms;
+    ProgramWiring::Install(forms);
     {
         // Attach and first identification: a slow host holds the window back
         // for seconds at most, not for minutes.

@@ -1,7 +1,6 @@
 #include "ui/QtSeams.h"
 
 #include "app/Seams.h"
-#include "seservices/automation/BusConnection.h"
 #include "ui/HelpWindow.h"
 
 #include <QGuiApplication>
@@ -26,15 +25,14 @@ QMessageBox::Icon toQtIcon(MsgIcon icon) {
 }
 } // namespace
 
+void ShowQtMessageBox(const QString& text, MsgIcon icon, const QString& caption) {
+    QMessageBox box(toQtIcon(icon), caption, text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
 void InstallQtSeams() {
-    Seams::SetMessageBoxHandler([](const QString& text, MsgIcon icon, const QString& caption) {
-        QMessageBox box(toQtIcon(icon), caption, text, QMessageBox::Ok);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        // The box waits for the user inside an operation of the tool; the
-        // CAD application's events wait for the box.
-        const cadbus::BusConnection::HeldEvents held;
-        box.exec();
-    });
+    Seams::SetMessageBoxHandler(&ShowQtMessageBox);
     Seams::SetMousePointerHandler([](MousePointer shape) {
         // One override at a time, so that the default pointer always comes
         // back with a single restore.

@@ -137,11 +137,7 @@ frmMain::frmMain(frmImage& images)
     });
 }
 
-frmMain::~frmMain() {
-    // The installation reads its picture from this form's image list; once the
-    // form is gone it finds none instead of a dangling one.
-    modAddIcon::SetPictureSource(nullptr);
-}
+frmMain::~frmMain() = default;
 
 QLabel* frmMain::StatusPanel(int panel) const {
     if (panel < 1 || panel > static_cast<int>(panels_.size())) {
@@ -152,12 +148,11 @@ QLabel* frmMain::StatusPanel(int panel) const {
 
 // --- Handlers -----------------------------------------------------------------
 
-void frmMain::Form_Load() {
-    modAddIcon::SetPictureSource(
-        [this](int position) { return images_.Imldefault.Picture(position); });
+void frmMain::Form_Load(std::unique_ptr<SEFEBcls> controller) {
+    Q_ASSERT(controller);
     Timer1->setInterval(500);
     Timer1->start();
-    FEB = std::make_unique<SEFEBcls>(*this);
+    FEB = std::move(controller);
     FEB->AppEnd.Connect([this] { FEB_AppEnd(); });
     if (FEB->GetFEB_Type()) {
         FEB->FixPart();

@@ -14,7 +14,8 @@
 // DimfrmMain) reach the controls as friends; everything else finds a control
 // by its object name (findChild) or goes through the window interface.
 // Positions and sizes are twips (ui/Twips.h). The window owns the controller
-// FEB and implements the window interface that the controller and the
+// FEB, which the program's wiring (main/wiring) makes and hands to the load
+// handler, and implements the window interface that the controller and the
 // catalogue call.
 //
 // The handlers are public so that the toolbar, the menu and the tests reach
@@ -65,10 +66,11 @@ public:
     SEFEBcls* Controller() const { return FEB.get(); }
 
     // --- Handlers, in the order of the form ----------------------------------
-    /// Load: the timer, the controller, the target, the type definition and
-    /// the first placement and fill. Ends the program when the stock type
-    /// cannot be loaded.
-    void Form_Load();
+    /// Load: the timer, the controller (made for this window by the
+    /// program's wiring, not null), the target, the type definition and the
+    /// first placement and fill. Ends the program when the stock type cannot
+    /// be loaded.
+    void Form_Load(std::unique_ptr<SEFEBcls> controller);
     /// Unload: closes the help windows the program opened and saves the
     /// window's outer rectangle.
     void Form_Unload();

@@ -18,8 +18,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/WindowControls.h"
 #include "ui/DimfrmMain.h"
-#include "ui/QtSeams.h"
-#include "ui/frmImage.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -91,8 +89,7 @@ protected:
         cadbus::BusLookup::Install();
     }
     void TearDown() override {
-        form_.reset();
-        images_.reset();
+        forms.Release();
         modApp::SetStartupSteps({});
         host.Quit();
         cadbus::BusLookup::Remove();
@@ -120,13 +117,10 @@ protected:
 
     /// Runs the tool's start-up up to its shown window.
     bool startTool() {
-        // The program's own start-up steps, with a window this test owns.
-        modApp::SetStartupSteps(ProgramWiring::StartupSteps([this] {
-            images_ = std::make_unique<ui::frmImage>();
-            form_ = std::make_unique<ui::frmMain>(*images_);
-            form_->Form_Load();
-        }));
-        return !ends([] { modMain::Main(); }) && form_ && form_->isVisible();
+        // The program's own start-up steps and forms.
+        modApp::SetStartupSteps(ProgramWiring::StartupSteps(forms));
+        return !ends([] { modMain::Main(); }) && forms.MainWindow() &&
+               forms.MainWindow()->isVisible();
     }
 
     template <class F> static bool ends(F&& action) {
@@ -173,13 +167,12 @@ protected:
         EXPECT_EQ(documents(), before) << "the host's session changed";
     }
 
-    ui::frmMain& form() const override { return *form_; }
+    ui::frmMain& form() const override { return *forms.MainWindow(); }
 
     testsupport::SeamRecorder seams;
     testsupport::LocaleScope locale{QStringLiteral("de_DE")};
     HostProcess host;
-    std::unique_ptr<ui::frmImage> images_;
-    std::unique_ptr<ui::frmMain> form_;
+    ProgramWiring::Forms forms;
 };
 
 TEST_F(ProgramEndToEnd, DoOnAPartOfTheAssemblyLandsInTheHostsSession) {
@@ -466,7 +459,7 @@ TEST_F(ProgramEndToEnd, ASelectionChangeWhileAMessageBoxWaitsIsHandledAfterTheBo
     ASSERT_EQ(lblList()->text(), "Abmessung");
     // The real message box, as the tool shows it in the middle of an
     // operation; meanwhile the user selects the flat bar in the host.
-    ui::InstallQtSeams();
+    ProgramWiring::InstallWindowSeams();
     QString captionDuringTheBox;
     QTimer::singleShot(0, [this] {
         host.Control(QStringLiteral("Select"),
@@ -509,8 +502,7 @@ TEST_F(ProgramEndToEnd, ARefreshRunningIntoAHangingHostEndsWithinTheTimeout) {
 TEST_F(ProgramEndToEnd, WithoutAHostTheWindowAsksForAPartAndBadPeersAreNotCalled) {
     ASSERT_TRUE(startTool());
     EXPECT_EQ(status(), QStringLiteral("Blech oder Bibliotheksteil auswählen"));
-    form_.reset();
-    images_.reset();
+    forms.Release();
 
     // A program on the host's name that speaks another interface version is
     // refused as no CAD application, without being called.

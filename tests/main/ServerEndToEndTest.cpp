@@ -18,7 +18,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/WindowControls.h"
 #include "tools/katalog/ServerExport.h"
-#include "ui/frmImage.h"
 #include "ui/frmMain.h"
 
 #include <QDir>
@@ -95,8 +94,7 @@ protected:
         cadbus::BusLookup::Install();
     }
     void TearDown() override {
-        form_.reset();
-        images_.reset();
+        forms.Release();
         modApp::SetStartupSteps({});
         host.Quit();
         cadbus::BusLookup::Remove();
@@ -114,13 +112,10 @@ protected:
     }
 
     bool startTool() {
-        // The program's own start-up steps, with a window this test owns.
-        modApp::SetStartupSteps(ProgramWiring::StartupSteps([this] {
-            images_ = std::make_unique<ui::frmImage>();
-            form_ = std::make_unique<ui::frmMain>(*images_);
-            form_->Form_Load();
-        }));
-        return !ends([] { modMain::Main(); }) && form_ && form_->isVisible();
+        // The program's own start-up steps and forms.
+        modApp::SetStartupSteps(ProgramWiring::StartupSteps(forms));
+        return !ends([] { modMain::Main(); }) && forms.MainWindow() &&
+               forms.MainWindow()->isVisible();
     }
 
     template <class F> static bool ends(F&& action) {
@@ -159,7 +154,7 @@ protected:
         EXPECT_DOUBLE_EQ(model[QStringLiteral("density")].toDouble(), 7900.0);
     }
 
-    ui::frmMain& form() const override { return *form_; }
+    ui::frmMain& form() const override { return *forms.MainWindow(); }
 
     static PrivateServer* server_;
     static QString why_;
@@ -168,8 +163,7 @@ protected:
     testsupport::SeamRecorder seams;
     testsupport::LocaleScope locale{QStringLiteral("de_DE")};
     HostProcess host;
-    std::unique_ptr<ui::frmImage> images_;
-    std::unique_ptr<ui::frmMain> form_;
+    ProgramWiring::Forms forms;
 };
 
 PrivateServer* ServerEndToEnd::server_ = nullptr;
@@ -211,8 +205,8 @@ TEST_F(ServerEndToEnd, AStoppedServerStartsFromTheCacheWithANoteAndDoStillWorks)
 
 TEST_F(ServerEndToEnd, AStoppedServerWithoutACacheEndsTheStartWithTheReason) {
     server_->Stop();
-    EXPECT_TRUE(ends([] {
-        modApp::SetStartupSteps(ProgramWiring::StartupSteps());
+    EXPECT_TRUE(ends([this] {
+        modApp::SetStartupSteps(ProgramWiring::StartupSteps(forms));
         modMain::Main();
     }));
     ASSERT_EQ(seams.messages.size(), 1U);

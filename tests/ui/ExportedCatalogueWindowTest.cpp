@@ -61,8 +61,7 @@ protected:
     /// A fresh start of the program on the part `name`, as a new process
     /// would make it.
     bool startOn(const char* name) {
-        form_.reset();
-        images_.reset();
+        forms.Release();
         session.reset();
         ResetSharedState();
         const bool started = Start(name);
@@ -72,7 +71,7 @@ protected:
                 messages += m.text + QLatin1Char('\n');
             }
             ADD_FAILURE() << "no window for " << name << ": "
-                          << (form_ ? status().toStdString() : std::string()) << " "
+                          << (forms.MainWindow() ? status().toStdString() : std::string()) << " "
                           << messages.toStdString();
         }
         return started;

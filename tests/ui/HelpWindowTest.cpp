@@ -7,7 +7,7 @@
 
 #include "app/Seams.h"
 #include "tests/support/TestSupport.h"
-#include "ui/QtSeams.h"
+#include "tests/ui/RecordedQtSeams.h"
 
 #include <QApplication>
 #include <QImage>
@@ -25,14 +25,7 @@ const QString kHelpFile = QStringLiteral(STELVARN_HELP_FILE);
 
 class HelpWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // The window layer's seams, with message boxes still recorded.
-        ui::InstallQtSeams();
-        Seams::SetMessageBoxHandler(
-            [this](const QString& text, MsgIcon icon, const QString& caption) {
-                seams.messages.push_back({text, icon, caption});
-            });
-    }
+    void SetUp() override { windowtest::InstallQtSeamsRecordingMessages(seams); }
     void TearDown() override {
         HelpWindow::CloseAllHelp();
         flushDeletes();

@@ -98,8 +98,7 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::TearDown() {
-    form_.reset();
-    images_.reset();
+    forms.Release();
     session.reset();
     modApp::SetStartupSteps({});
 }
@@ -119,17 +118,13 @@ void WindowTest::Prepare(const char* active, const QByteArray& extra) {
         session =
             std::make_unique<standin::SessionScope>(json.isEmpty() ? sessionJson(active) : json);
     }
-    // The program's own start-up steps, with a window this test owns.
-    modApp::SetStartupSteps(ProgramWiring::StartupSteps([this] {
-        images_ = std::make_unique<ui::frmImage>();
-        form_ = std::make_unique<ui::frmMain>(*images_);
-        form_->Form_Load();
-    }));
+    // The program's own start-up steps and forms.
+    modApp::SetStartupSteps(ProgramWiring::StartupSteps(forms));
 }
 
 bool WindowTest::Start(const char* active, const QByteArray& extra) {
     Prepare(active, extra);
-    return !Ends([] { modMain::Main(); }) && form_ && form_->isVisible();
+    return !Ends([] { modMain::Main(); }) && forms.MainWindow() && forms.MainWindow()->isVisible();
 }
 
 QStringList WindowTest::entries(const ui::ChoiceComboBox& box) {

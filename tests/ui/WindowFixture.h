@@ -16,10 +16,10 @@
 //   Baugruppe.asm places every part above; nothing selected
 #pragma once
 
+#include "main/wiring/ProgramWiring.h"
 #include "seservices/standin/Session.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/WindowControls.h"
-#include "ui/frmImage.h"
 #include "ui/frmMain.h"
 
 #include <QComboBox>
@@ -52,7 +52,7 @@ protected:
         return false;
     }
 
-    ui::frmMain& form() const override { return *form_; }
+    ui::frmMain& form() const override { return *forms.MainWindow(); }
     /// Entries of a drop-down level or of the list, in order.
     static QStringList entries(const ui::ChoiceComboBox& box);
     static QStringList entries(const ui::ChoiceListBox& list);
@@ -68,8 +68,8 @@ protected:
     QByteArray sessionJsonOverride;
     std::unique_ptr<testsupport::LocaleScope> locale;
     std::unique_ptr<standin::SessionScope> session;
-    std::unique_ptr<ui::frmImage> images_;
-    std::unique_ptr<ui::frmMain> form_;
+    /// The program's forms, loaded by the start-up's last step.
+    ProgramWiring::Forms forms;
 };
 
 } // namespace windowtest

@@ -4,10 +4,11 @@
 // program folder and leaves one button on the bar "VOLX", also when run twice.
 #include "app/SharedState.h"
 #include "seservices/modAddIcon.h"
+#include "tests/ui/RecordedQtSeams.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/DimfrmMain.h"
 #include "ui/HelpWindow.h"
-#include "ui/QtSeams.h"
+#include "ui/frmImage.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -29,12 +30,7 @@ class frmMainHelpAndInstallTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        // The window layer's real seams, with message boxes still recorded.
-        ui::InstallQtSeams();
-        Seams::SetMessageBoxHandler(
-            [this](const QString& text, MsgIcon icon, const QString& caption) {
-                seams.messages.push_back({text, icon, caption});
-            });
+        InstallQtSeamsRecordingMessages(seams);
     }
     void TearDown() override {
         HelpWindow::CloseAllHelp();
