@@ -33,6 +33,25 @@ template <class T> T payloadAs(const WireValue& value, const char* expected) {
     return v.value<T>();
 }
 
+/// A received argument as `T`: as it stands when it was passed in-process,
+/// else demarshalled from the bus's form, which must have `signature`.
+template <class T>
+T unmarshalled(const QVariant& argument, const QString& expected, QLatin1String signature) {
+    if (argument.metaType() == QMetaType::fromType<T>()) {
+        return argument.value<T>();
+    }
+    if (argument.metaType() != QMetaType::fromType<QDBusArgument>()) {
+        badValue(QStringLiteral("%1 erwartet").arg(expected));
+    }
+    const auto dbus = argument.value<QDBusArgument>();
+    if (dbus.currentSignature() != signature) {
+        badValue(QStringLiteral("%1 erwartet, erhalten %2").arg(expected, dbus.currentSignature()));
+    }
+    T value;
+    dbus >> value;
+    return value;
+}
+
 } // namespace
 
 void RegisterTypes() {
@@ -140,35 +159,11 @@ std::vector<Variant> FromWire(const WireList& values, const WireToObject& object
 }
 
 WireValue WireValueFrom(const QVariant& argument) {
-    if (argument.metaType() == QMetaType::fromType<WireValue>()) {
-        return argument.value<WireValue>();
-    }
-    if (argument.metaType() != QMetaType::fromType<QDBusArgument>()) {
-        badValue(QStringLiteral("Wert (yv) erwartet"));
-    }
-    const auto dbus = argument.value<QDBusArgument>();
-    if (dbus.currentSignature() != QLatin1String("(yv)")) {
-        badValue(QStringLiteral("Wert (yv) erwartet, erhalten %1").arg(dbus.currentSignature()));
-    }
-    WireValue value;
-    dbus >> value;
-    return value;
+    return unmarshalled<WireValue>(argument, QStringLiteral("Wert (yv)"), QLatin1String("(yv)"));
 }
 
 WireList WireListFrom(const QVariant& argument) {
-    if (argument.metaType() == QMetaType::fromType<WireList>()) {
-        return argument.value<WireList>();
-    }
-    if (argument.metaType() != QMetaType::fromType<QDBusArgument>()) {
-        badValue(QStringLiteral("Liste a(yv) erwartet"));
-    }
-    const auto dbus = argument.value<QDBusArgument>();
-    if (dbus.currentSignature() != QLatin1String("a(yv)")) {
-        badValue(QStringLiteral("Liste a(yv) erwartet, erhalten %1").arg(dbus.currentSignature()));
-    }
-    WireList list;
-    dbus >> list;
-    return list;
+    return unmarshalled<WireList>(argument, QStringLiteral("Liste a(yv)"), QLatin1String("a(yv)"));
 }
 
 bool SessionBusIsLocal(QString* why) {
