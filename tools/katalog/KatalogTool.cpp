@@ -181,33 +181,21 @@ QJsonValue jsonValue(const Variant& value) {
     }
 }
 
-void writeTabs(const engine::QueryResult& result, QTextStream& out) {
+/// The header line and a line per row, the cells made by `cell` and
+/// divided by `separator`.
+void writeDelimited(const engine::QueryResult& result, QTextStream& out, QChar separator,
+                    const char* lineEnd, QString (*cell)(const Variant&)) {
     QStringList header;
     for (const QString& name : result.names) {
-        header << FormatCell(Variant(name));
+        header << cell(Variant(name));
     }
-    out << header.join(QLatin1Char('\t')) << "\n";
+    out << header.join(separator) << lineEnd;
     for (const auto& row : result.rows) {
         QStringList cells;
         for (const Variant& value : row) {
-            cells << FormatCell(value);
+            cells << cell(value);
         }
-        out << cells.join(QLatin1Char('\t')) << "\n";
-    }
-}
-
-void writeCsv(const engine::QueryResult& result, QTextStream& out) {
-    QStringList header;
-    for (const QString& name : result.names) {
-        header << CsvField(Variant(name));
-    }
-    out << header.join(QLatin1Char(',')) << "\r\n";
-    for (const auto& row : result.rows) {
-        QStringList fields;
-        for (const Variant& value : row) {
-            fields << CsvField(value);
-        }
-        out << fields.join(QLatin1Char(',')) << "\r\n";
+        out << cells.join(separator) << lineEnd;
     }
 }
 
@@ -244,10 +232,10 @@ int runQuery(const Source& source, const QString& sql, OutputFormat format, QTex
     }
     switch (format) {
     case OutputFormat::Tabs:
-        writeTabs(result, out);
+        writeDelimited(result, out, QLatin1Char('\t'), "\n", &FormatCell);
         break;
     case OutputFormat::Csv:
-        writeCsv(result, out);
+        writeDelimited(result, out, QLatin1Char(','), "\r\n", &CsvField);
         break;
     case OutputFormat::Json:
         writeJson(result, out);
