@@ -29,6 +29,24 @@ bool lookupNonNull(const QString& name, int kind) {
     return !(LookupValue.isString() && LookupValue.toText().isEmpty());
 }
 
+/// Reads the setting `name` as `kind` and hands it to `take`; a value that is
+/// missing, Null or cannot be read as that kind counts as not found and ends
+/// the start with the message that names the setting.
+template <class Take> void requireSetting(const QString& name, int kind, Take take) {
+    bool found = lookupNonNull(name, kind);
+    if (found) {
+        try {
+            take(LookupValue);
+        } catch (const ConversionError&) {
+            found = false;
+        }
+    }
+    if (!found) {
+        LastMessage = QStringLiteral("Wert für %1 in Einstellungen nicht gefunden").arg(name);
+        QuitApp(ExitStartFailed);
+    }
+}
+
 } // namespace
 
 void SetStartupSteps(StartupSteps s) {
@@ -86,32 +104,10 @@ void InitApp() {
         steps().CreateRecordset();
     }
 
-    // A value that cannot be read as the kind asked for counts as not found.
-    bool found = lookupNonNull(QStringLiteral("Abmass"), KindText);
-    if (found) {
-        try {
-            LengthVariableName = LookupValue.toText();
-        } catch (const ConversionError&) {
-            found = false;
-        }
-    }
-    if (!found) {
-        LastMessage = QStringLiteral("Wert für Abmass in Einstellungen nicht gefunden");
-        QuitApp(ExitStartFailed);
-    }
-
-    found = lookupNonNull(QStringLiteral("Blechstärke"), KindInteger);
-    if (found) {
-        try {
-            ThicknessLevel = LookupValue.toLong();
-        } catch (const ConversionError&) {
-            found = false;
-        }
-    }
-    if (!found) {
-        LastMessage = QStringLiteral("Wert für Blechstärke in Einstellungen nicht gefunden");
-        QuitApp(ExitStartFailed);
-    }
+    requireSetting(QStringLiteral("Abmass"), KindText,
+                   [](const Variant& value) { LengthVariableName = value.toText(); });
+    requireSetting(QStringLiteral("Blechstärke"), KindInteger,
+                   [](const Variant& value) { ThicknessLevel = value.toLong(); });
 
     if (steps().LoadMainForm) {
         steps().LoadMainForm();
