@@ -275,19 +275,33 @@ QString dumpTables(sqlite3* db) {
     return lines.join(QLatin1Char('\n'));
 }
 
-/// Loads the Jet file at `path` in `parts` runs a table; the tables' dump.
-QString loadInParts(const QString& path, int parts, int* parted) {
+/// The Jet file at `path` loaded into an in-memory database in `parts` runs
+/// a table (0: as the program chooses).
+struct LoadedJet {
+    std::unique_ptr<sqlite3, SqliteCloser> db;
+    std::vector<engine::TableInfo> tables;
+    int parted = 0; ///< as LoadJetFile returns it
+};
+
+LoadedJet loadJet(const QString& path, int parts) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const engine::FileHeader header = engine::ReadFileHeader(file.read(4096));
     sqlite3* raw = nullptr;
     sqlite3_open(":memory:", &raw);
-    const std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    LoadedJet loaded{std::unique_ptr<sqlite3, SqliteCloser>(raw), {}, 0};
     EXPECT_EQ(engine::JetText::Install(raw), SQLITE_OK);
     engine::TableLoader loader(raw, path);
-    *parted = engine::LoadJetFile(path, header, loader, parts);
-    loader.finish();
-    return dumpTables(raw);
+    loaded.parted = engine::LoadJetFile(path, header, loader, parts);
+    loaded.tables = loader.finish();
+    return loaded;
+}
+
+/// Loads the Jet file at `path` in `parts` runs a table; the tables' dump.
+QString loadInParts(const QString& path, int parts, int* parted) {
+    const LoadedJet loaded = loadJet(path, parts);
+    *parted = loaded.parted;
+    return dumpTables(loaded.db.get());
 }
 
 struct PartedCase {
@@ -332,24 +346,16 @@ namespace {
 /// The IDs of the items table in the order a query without ORDER BY walks
 /// it, and the table's integer key after loading `path` in `parts` runs.
 std::pair<std::vector<int64_t>, int> idsInStoredOrder(const QString& path, int parts) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const engine::FileHeader header = engine::ReadFileHeader(file.read(4096));
-    sqlite3* raw = nullptr;
-    sqlite3_open(":memory:", &raw);
-    const std::unique_ptr<sqlite3, SqliteCloser> db(raw);
-    EXPECT_EQ(engine::JetText::Install(raw), SQLITE_OK);
-    engine::TableLoader loader(raw, path);
-    engine::LoadJetFile(path, header, loader, parts);
+    const LoadedJet loaded = loadJet(path, parts);
     int integerKey = -2;
-    for (const engine::TableInfo& table : loader.finish()) {
+    for (const engine::TableInfo& table : loaded.tables) {
         if (table.name == QStringLiteral("STELVARN")) {
             integerKey = table.integerKey;
         }
     }
     std::vector<int64_t> ids;
     sqlite3_stmt* rows = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT ID FROM STELVARN", -1, &rows, nullptr);
+    sqlite3_prepare_v2(loaded.db.get(), "SELECT ID FROM STELVARN", -1, &rows, nullptr);
     while (sqlite3_step(rows) == SQLITE_ROW) {
         ids.push_back(sqlite3_column_int64(rows, 0));
     }
