@@ -11,10 +11,9 @@
 // The catalogue cache is off (its folder cannot be made), so every input is
 // read by the helper. A broken property aborts.
 #include "app/Errors.h"
-#include "catalogue/engine/Database.h"
 #include "catalogue/engine/ReaderProcess.h"
-#include "catalogue/engine/TableLoader.h"
 
+#include "fuzz/CatalogueFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QStringList>
@@ -29,14 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = fuzzsupport::WriteInput(QStringLiteral("katalog.mdb"), data, size);
     try {
-        const auto db = engine::Database::Open(path, std::nullopt);
-        for (const engine::TableInfo& table : db->tables()) {
-            const auto result =
-                db->Query(QStringLiteral("SELECT * FROM ") + engine::QuoteIdentifier(table.name));
-            if (static_cast<int64_t>(result.rows.size()) != table.rowCount) {
-                fuzzsupport::Broken("jede Tabelle liest sich mit ihrer Zeilenzahl", table.name);
-            }
-        }
+        fuzzsupport::OpenAndReadEveryTable(path);
     } catch (const DatabaseError& e) {
         if (!e.Description().contains(path) &&
             e.Description() != QStringLiteral("Es ist keine Datenbankdatei angegeben (Data "

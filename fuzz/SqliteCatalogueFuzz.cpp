@@ -11,9 +11,8 @@
 // The catalogue cache is off (its folder cannot be made). A broken property
 // aborts.
 #include "app/Errors.h"
-#include "catalogue/engine/Database.h"
-#include "catalogue/engine/TableLoader.h"
 
+#include "fuzz/CatalogueFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QByteArray>
@@ -48,14 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QFile::remove(fuzzsupport::WorkFolder().filePath(QStringLiteral("katalog.sqlite-journal")));
     const QString path = fuzzsupport::WriteInput(QStringLiteral("katalog.sqlite"), bytes);
     try {
-        const auto db = engine::Database::Open(path, std::nullopt);
-        for (const engine::TableInfo& table : db->tables()) {
-            const auto result =
-                db->Query(QStringLiteral("SELECT * FROM ") + engine::QuoteIdentifier(table.name));
-            if (static_cast<int64_t>(result.rows.size()) != table.rowCount) {
-                fuzzsupport::Broken("jede Tabelle liest sich mit ihrer Zeilenzahl", table.name);
-            }
-        }
+        const auto db = fuzzsupport::OpenAndReadEveryTable(path);
         for (const QString& sql : startQueries()) {
             try {
                 db->Query(sql);
