@@ -183,8 +183,20 @@ StmtPtr prepareSingle(sqlite3* db, const QByteArray& sql, qsizetype* statementLe
 
 } // namespace
 
+/// One kept statement: its Jet text, what the translation reported, the
+/// prepared statement and the names and types of its columns.
+struct Database::PreparedQuery {
+    QString sql;
+    bool distinctWithoutOrder = false;
+    std::optional<qint64> top;
+    StmtPtr stmt;
+    QStringList names;
+    std::vector<ColumnType> types;
+};
+
 Database::~Database() {
     WaitForCacheImage();
+    forgetPreparedQueries();
     if (db_ != nullptr) {
         sqlite3_close_v2(db_);
     }
@@ -255,6 +267,7 @@ void Database::WaitForCacheImage() {
 void Database::openEmpty() {
     // Chosen before the process's first connection opens.
     MemoryTempFolder();
+    forgetPreparedQueries();
     if (db_ != nullptr) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -554,28 +567,74 @@ void Database::SetQueryTimeLimitMsForTests(int ms) {
     queryTimeLimitMs = ms > 0 ? ms : DefaultQueryTimeLimitMs;
 }
 
-QueryResult Database::Query(const QString& sql) const {
+void Database::forgetPreparedQueries() {
+    prepared_.clear();
+}
+
+Database::PreparedQuery& Database::prepared(const QString& sql) const {
+    for (auto it = prepared_.rbegin(); it != prepared_.rend(); ++it) {
+        if ((*it)->sql == sql) {
+            // Moved to the end: the most recently used.
+            std::rotate(it.base() - 1, it.base(), prepared_.end());
+            return *prepared_.back();
+        }
+    }
     const JetSql::Translation translation =
         JetSql::ToSqlite(sql, [this](const QString& name) { return storedName(name); });
-    const QByteArray text = translation.sql.toUtf8();
-    StmtPtr stmt = prepareSingle(db_, text);
+    auto query = std::make_unique<PreparedQuery>();
+    query->stmt = prepareSingle(db_, translation.sql.toUtf8());
+    query->sql = sql;
+    query->distinctWithoutOrder = translation.distinctWithoutOrder;
+    query->top = translation.top;
+    sqlite3_stmt* stmt = query->stmt.get();
+    const int count = sqlite3_column_count(stmt);
+    query->types.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        query->names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const char* declared = sqlite3_column_decltype(stmt, i);
+        query->types.push_back(declared != nullptr ? TypeFromDeclared(QString::fromUtf8(declared))
+                                                   : ColumnType::Any);
+    }
+    if (prepared_.size() >= PreparedQueryLimit) {
+        prepared_.erase(prepared_.begin());
+    }
+    prepared_.push_back(std::move(query));
+    return *prepared_.back();
+}
+
+namespace {
+
+/// Resets a kept statement when a query ends, however it ends, so that its
+/// next run starts from the first row (and releases what it reads).
+class ResetWhenDone {
+public:
+    explicit ResetWhenDone(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~ResetWhenDone() { sqlite3_reset(stmt_); }
+    ResetWhenDone(const ResetWhenDone&) = delete;
+    ResetWhenDone& operator=(const ResetWhenDone&) = delete;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+} // namespace
+
+QueryResult Database::Query(const QString& sql) const {
+    const PreparedQuery& query = prepared(sql);
+    sqlite3_stmt* stmt = query.stmt.get();
+    const ResetWhenDone reset(stmt);
     const QueryTimeLimit limit(db_);
 
     QueryResult result;
-    const int count = sqlite3_column_count(stmt.get());
-    result.types.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        result.names << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
-        const char* declared = sqlite3_column_decltype(stmt.get(), i);
-        result.types.push_back(declared != nullptr ? TypeFromDeclared(QString::fromUtf8(declared))
-                                                   : ColumnType::Any);
-    }
+    result.names = query.names;
+    result.types = query.types;
+    const int count = static_cast<int>(result.types.size());
     int step = 0;
-    while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<Variant> row;
         row.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
-            row.push_back(ReadValue(stmt.get(), i, result.types[static_cast<size_t>(i)]));
+            row.push_back(ReadValue(stmt, i, result.types[static_cast<size_t>(i)]));
         }
         result.rows.push_back(std::move(row));
     }
@@ -588,7 +647,7 @@ QueryResult Database::Query(const QString& sql) const {
     if (step != SQLITE_DONE) {
         throw queryError(db_);
     }
-    if (translation.distinctWithoutOrder) {
+    if (query.distinctWithoutOrder) {
         // Jet delivers distinct rows sorted by all their columns. Sorting the
         // few distinct rows here is much cheaper than an ORDER BY, which makes
         // SQLite sort every row before removing the duplicates.
@@ -598,8 +657,8 @@ QueryResult Database::Query(const QString& sql) const {
         }
         SortRows(result.rows, columns);
     }
-    if (translation.top && static_cast<qint64>(result.rows.size()) > *translation.top) {
-        result.rows.resize(static_cast<size_t>(*translation.top));
+    if (query.top && static_cast<qint64>(result.rows.size()) > *query.top) {
+        result.rows.resize(static_cast<size_t>(*query.top));
     }
     return result;
 }

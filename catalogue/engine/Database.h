@@ -102,8 +102,15 @@ public:
 
     /// Runs one SQL statement in the Jet dialect and reads all its rows.
     /// Throws DatabaseError when the text is no single reading statement or
-    /// the engine rejects it.
+    /// the engine rejects it. The statements of the last few texts stay
+    /// translated and prepared: the choice levels run the same texts again
+    /// and again, and their rows take less time than preparing them.
     QueryResult Query(const QString& sql) const;
+
+    /// How many prepared statements Query keeps.
+    static constexpr size_t PreparedQueryLimit = 32;
+    /// For tests: how many it holds now.
+    size_t preparedQueryCount() const { return prepared_.size(); }
 
     /// How long one query may run before it is stopped with an error. A
     /// catalogue query takes milliseconds; one that runs on (a join of
@@ -145,6 +152,12 @@ private:
     /// database.
     void describeContent();
     void storeInBackground(const CatalogueCache::Key& key, const unsigned char* data, int64_t size);
+    struct PreparedQuery;
+    /// The statement of `sql`, from those kept or newly translated and
+    /// prepared (and then kept, the least recently used one going).
+    PreparedQuery& prepared(const QString& sql) const;
+    /// Finalizes every kept statement; before the connection is closed.
+    void forgetPreparedQueries();
 
     sqlite3* db_ = nullptr;
     DatabaseImage image_; // the pages db_ reads, when it was deserialized
@@ -157,6 +170,9 @@ private:
     std::vector<IndexInfo> indexes_;
     QHash<QString, QString> names_; // case-folded name -> stored spelling
     QSet<QString> ambiguous_;       // case-folded names with several spellings
+    // The kept statements, the most recently used last. Only Query uses
+    // them, on the one thread that queries.
+    mutable std::vector<std::unique_ptr<PreparedQuery>> prepared_;
 };
 
 } // namespace engine

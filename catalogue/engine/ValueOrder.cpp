@@ -59,9 +59,7 @@ void SortRows(std::vector<std::vector<Variant>>& rows, const std::vector<SortCol
             keys[r].push_back(MakeSortKey(rows[r][static_cast<size_t>(column.field)]));
         }
     }
-    std::vector<size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const auto before = [&](size_t a, size_t b) {
         for (size_t p = 0; p < columns.size(); ++p) {
             const int c = CompareSortKeys(keys[a][p], keys[b][p]);
             if (c != 0) {
@@ -69,7 +67,19 @@ void SortRows(std::vector<std::vector<Variant>>& rows, const std::vector<SortCol
             }
         }
         return false;
-    });
+    };
+    // Rows read along an index often come in order already (the distinct
+    // values of a choice level do): then nothing moves.
+    bool ordered = true;
+    for (size_t r = 1; r < rows.size() && ordered; ++r) {
+        ordered = !before(r, r - 1);
+    }
+    if (ordered) {
+        return;
+    }
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), before);
     std::vector<std::vector<Variant>> sorted;
     sorted.reserve(rows.size());
     for (const size_t i : order) {

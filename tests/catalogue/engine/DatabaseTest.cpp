@@ -1,5 +1,6 @@
 // The engine's database on small SQLite catalogues written for the case: a
-// name spelled differently in two tables, and columns without a type.
+// name spelled differently in two tables, columns without a type, TOP, the
+// errors of a query, the statements kept for texts run again.
 #include "catalogue/engine/Database.h"
 
 #include "app/Errors.h"
@@ -103,6 +104,43 @@ TEST(Database, TopTakesTheFirstRowsAndADistinctOnesAfterSorting) {
     EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT A FROM T WHERE N IN (SELECT TOP 1 N FROM "
                                               "T ORDER BY N)")),
               QStringList{QStringLiteral("a")});
+}
+
+// The statements of recent texts are kept prepared: a text run again gives
+// its rows again from the first (also after a run stopped by the time limit),
+// a text that fails is not kept, and only the last few texts are.
+TEST(Database, ATextRunAgainFromItsKeptStatementGivesItsRowsAgain) {
+    QTemporaryDir dir;
+    const QString path = makeCatalogue(dir, "CREATE TABLE T (A TEXT, N INTEGER);"
+                                            "INSERT INTO T VALUES ('c', 3), ('a', 1), ('B', 2), "
+                                            "('A', 4), ('d', 5);");
+    ASSERT_FALSE(path.isEmpty());
+    const auto db = Database::Open(path, std::nullopt);
+    const QString distinct = QStringLiteral("SELECT DISTINCT A FROM T WHERE N < 5");
+    const QStringList sorted{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("c")};
+    EXPECT_EQ(firstColumn(*db, distinct), sorted);
+    EXPECT_EQ(firstColumn(*db, distinct), sorted);
+    EXPECT_EQ(db->preparedQueryCount(), 1U);
+
+    EXPECT_THROW(db->Query(QStringLiteral("SELECT A FROMM T")), DatabaseError);
+    EXPECT_EQ(db->preparedQueryCount(), 1U);
+
+    const QString counting = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                                            "i + 1 FROM n WHERE i < 2000000) SELECT COUNT(*) "
+                                            "FROM n");
+    Database::SetQueryTimeLimitMsForTests(1);
+    EXPECT_THROW(db->Query(counting), DatabaseError);
+    Database::SetQueryTimeLimitMsForTests(0);
+    EXPECT_EQ(firstColumn(*db, counting), QStringList{QStringLiteral("2000000")});
+
+    for (size_t n = 0; n < Database::PreparedQueryLimit + 5; ++n) {
+        EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT N FROM T WHERE N = %1").arg(n % 5 + 1)),
+                  QStringList{QString::number(n % 5 + 1)});
+        EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT %1 FROM T WHERE N = 1").arg(n)),
+                  QStringList{QString::number(n)});
+    }
+    EXPECT_EQ(db->preparedQueryCount(), Database::PreparedQueryLimit);
+    EXPECT_EQ(firstColumn(*db, distinct), sorted);
 }
 
 TEST(Database, ASyntaxErrorNamesWhereTheQueryWentWrongInGerman) {
