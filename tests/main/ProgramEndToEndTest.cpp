@@ -5,7 +5,7 @@
 // controls; what it wrote is read back from the session the host saves. The
 // ends of the tool on the CAD side's events are checked on the real program
 // running as its own process.
-#include "tests/seservices/cadhost/HostProcess.h"
+#include "tests/main/EndToEndFixture.h"
 
 #include "app/INIcls.h"
 #include "app/Seams.h"
@@ -44,41 +44,24 @@ using cadhosttest::WaitUntil;
 
 namespace {
 
-const QString kDemoSession = QStringLiteral("demo/sitzung-werkstatt.json");
-
-QJsonObject documentOf(const QJsonObject& session, const QString& name) {
-    for (const QJsonValue& d : session.value(QStringLiteral("documents")).toArray()) {
-        if (d[QStringLiteral("name")].toString() == name) {
-            return d.toObject();
-        }
-    }
-    return {};
-}
-
-/// Name → value of a list of {name, value} objects (variables, properties).
-QMap<QString, QJsonValue> valuesOf(const QJsonArray& items) {
-    QMap<QString, QJsonValue> values;
-    for (const QJsonValue& item : items) {
-        values.insert(item[QStringLiteral("name")].toString(), item[QStringLiteral("value")]);
-    }
-    return values;
-}
+using endtoend::DocumentOf;
+using endtoend::ValuesOf;
 
 QMap<QString, QJsonValue> customProperties(const QJsonObject& document) {
     for (const QJsonValue& set : document.value(QStringLiteral("properties")).toArray()) {
         if (set[QStringLiteral("name")].toString() == QLatin1String("Custom")) {
-            return valuesOf(set[QStringLiteral("properties")].toArray());
+            return ValuesOf(set[QStringLiteral("properties")].toArray());
         }
     }
     return {};
 }
 
-class ProgramEndToEnd : public ::testing::Test, public windowtest::WindowControls {
+class ProgramEndToEnd : public endtoend::EndToEndTest {
 protected:
     void SetUp() override {
-        QString why;
-        if (!cadhosttest::SessionBusAvailable(&why)) {
-            GTEST_SKIP() << why.toStdString();
+        EndToEndTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         // The settings file names the demo catalogue by its absolute path.
         seams.writeFile(
@@ -86,59 +69,6 @@ protected:
             "[Global]\r\nMDB=" +
                 QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")).toUtf8() +
                 "\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n");
-        cadbus::BusLookup::Install();
-    }
-    void TearDown() override {
-        forms.Release();
-        modApp::SetStartupSteps({});
-        host.Quit();
-        cadbus::BusLookup::Remove();
-    }
-
-    /// Starts the host on the demo session with the occurrences `selected`
-    /// of its assembly selected.
-    void startHost(const QString& selected) {
-        QFile demo(kDemoSession);
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(host.StartHost(demo.readAll(), {QStringLiteral("--select"), selected}))
-            << host.Output().toStdString();
-    }
-
-    /// Starts the host on the demo session changed by `edit`.
-    void startHost(const QString& selected, const std::function<void(QJsonObject&)>& edit) {
-        QFile demo(kDemoSession);
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        QJsonObject session = QJsonDocument::fromJson(demo.readAll()).object();
-        edit(session);
-        ASSERT_TRUE(
-            host.StartHost(QJsonDocument(session).toJson(), {QStringLiteral("--select"), selected}))
-            << host.Output().toStdString();
-    }
-
-    /// Runs the tool's start-up up to its shown window.
-    bool startTool() {
-        // The program's own start-up steps and forms.
-        modApp::SetStartupSteps(ProgramWiring::StartupSteps(forms));
-        return !ends([] { modMain::Main(); }) && forms.MainWindow() &&
-               forms.MainWindow()->isVisible();
-    }
-
-    template <class F> static bool ends(F&& action) {
-        try {
-            action();
-        } catch (const ProcessEnded&) {
-            return true;
-        }
-        return false;
-    }
-
-    /// The session as the host saves it.
-    QJsonObject saved() {
-        const QString path = host.File(QStringLiteral("gesichert.json"));
-        host.Control(QStringLiteral("Save"), {path});
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return QJsonDocument::fromJson(file.readAll()).object();
     }
 
     /// The documents of the host's session, everything the tool may write,
@@ -166,39 +96,19 @@ protected:
         EXPECT_TRUE(seams.messages.empty());
         EXPECT_EQ(documents(), before) << "the host's session changed";
     }
-
-    ui::frmMain& form() const override { return *forms.MainWindow(); }
-
-    testsupport::SeamRecorder seams;
-    testsupport::LocaleScope locale{QStringLiteral("de_DE")};
-    HostProcess host;
-    ProgramWiring::Forms forms;
 };
 
 TEST_F(ProgramEndToEnd, DoOnAPartOfTheAssemblyLandsInTheHostsSession) {
     startHost(QStringLiteral("Rohr.par:1"));
     ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
-    // The tube carries record 103, which the window shows preselected.
-    EXPECT_EQ(cmbAW(0)->Text(), "DIN EN 10220");
-    EXPECT_EQ(cmbAW(1)->Text(), "P235TR1");
-    EXPECT_EQ(List1()->Text(), "48,3 x 2,9");
+    // The tube carries record 103, which the window shows preselected; "do"
+    // writes record 105 (stainless 33,7 x 2,0), 750 mm long.
+    doWritesRecord105();
 
-    // Record 105: stainless 33,7 x 2,0, 750 mm long.
-    choose(*cmbAW(1), QStringLiteral("1.4301"));
-    choose(*List1(), QStringLiteral("33,7 x 2,0"));
-    txtLänge()->setText(QStringLiteral("750"));
-    EXPECT_TRUE(ends([this] { pressToolbarEnding(1); })) << status().toStdString();
-    EXPECT_TRUE(seams.messages.empty());
-
-    const QJsonObject rohr = documentOf(saved(), QStringLiteral("Rohr.par"));
-    const auto variables = valuesOf(rohr[QStringLiteral("variables")].toArray());
-    EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Durchmesser")).toDouble(), 0.0337);
-    EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Wanddicke")).toDouble(), 0.002);
-    EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Länge")).toDouble(), 0.75);
+    const QJsonObject rohr = DocumentOf(saved(), QStringLiteral("Rohr.par"));
     const QJsonValue model = rohr[QStringLiteral("models")][0];
-    EXPECT_DOUBLE_EQ(model[QStringLiteral("density")].toDouble(), 7900.0);
     const auto stock =
-        valuesOf(model[QStringLiteral("features")][0][QStringLiteral("attributeSets")][0]
+        ValuesOf(model[QStringLiteral("features")][0][QStringLiteral("attributeSets")][0]
                       [QStringLiteral("attributes")]
                           .toArray());
     EXPECT_EQ(stock.value(QStringLiteral("Default")).toInt(), 105);
@@ -224,15 +134,15 @@ TEST_F(ProgramEndToEnd, DoOnASheetWithoutStoredValuesWritesTheBendValuesAndTheTa
     cmbBiegewerte()->SetListIndex(bend);
     EXPECT_TRUE(ends([this] { pressToolbarEnding(1); })) << status().toStdString();
 
-    const QJsonObject sheet = documentOf(saved(), QStringLiteral("Blech-neu.psm"));
-    const auto variables = valuesOf(sheet[QStringLiteral("variables")].toArray());
+    const QJsonObject sheet = DocumentOf(saved(), QStringLiteral("Blech-neu.psm"));
+    const auto variables = ValuesOf(sheet[QStringLiteral("variables")].toArray());
     EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Blechdicke")).toDouble(), 0.002);
     EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Biegeradius")).toDouble(), 0.003);
     EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Neutralfaktor")).toDouble(), 0.44);
     QMap<QString, QJsonValue> table;
     for (const QJsonValue& t : sheet[QStringLiteral("propertyTables")].toArray()) {
         if (t[QStringLiteral("name")].toString() == QLatin1String("Blechwerte")) {
-            table = valuesOf(t[QStringLiteral("properties")].toArray());
+            table = ValuesOf(t[QStringLiteral("properties")].toArray());
         }
     }
     EXPECT_EQ(table.value(QStringLiteral("ID")).toString(), "403");
@@ -275,7 +185,7 @@ TEST_F(ProgramEndToEnd, ASelectionArrivingWhileDoWritesTheDensityWaitsForTheEndO
         });
     });
     ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
-    const QJsonObject flatBefore = documentOf(saved(), QStringLiteral("Flachstahl.par"));
+    const QJsonObject flatBefore = DocumentOf(saved(), QStringLiteral("Flachstahl.par"));
     ASSERT_EQ(customProperties(flatBefore).value(QStringLiteral("Werkstoff")).toString(), "S355J2");
 
     // Record 105; while the host computes the tube's physical properties,
@@ -296,8 +206,8 @@ TEST_F(ProgramEndToEnd, ASelectionArrivingWhileDoWritesTheDensityWaitsForTheEndO
         << host.Output().toStdString();
 
     const QJsonObject session = saved();
-    const QJsonObject rohr = documentOf(session, QStringLiteral("Rohr.par"));
-    EXPECT_DOUBLE_EQ(valuesOf(rohr[QStringLiteral("variables")].toArray())
+    const QJsonObject rohr = DocumentOf(session, QStringLiteral("Rohr.par"));
+    EXPECT_DOUBLE_EQ(ValuesOf(rohr[QStringLiteral("variables")].toArray())
                          .value(QStringLiteral("Durchmesser"))
                          .toDouble(),
                      0.0337);
@@ -310,7 +220,7 @@ TEST_F(ProgramEndToEnd, ASelectionArrivingWhileDoWritesTheDensityWaitsForTheEndO
     EXPECT_EQ(custom.value(QStringLiteral("Halbzeug")).toString(),
               "Rohr 33,7x2,0 DIN EN 10220 1.4301");
     EXPECT_EQ(
-        QJsonDocument(documentOf(session, QStringLiteral("Flachstahl.par"))).toJson().toStdString(),
+        QJsonDocument(DocumentOf(session, QStringLiteral("Flachstahl.par"))).toJson().toStdString(),
         QJsonDocument(flatBefore).toJson().toStdString());
 }
 
@@ -345,7 +255,7 @@ TEST_F(ProgramEndToEnd, SelectingAPartOfAnUnknownTypeLeavesItAsItWas) {
     ASSERT_TRUE(startTool()) << modApp::LastMessage.toStdString();
     ASSERT_EQ(lblList()->text(), "Abmessung");
     const std::string before =
-        QJsonDocument(documentOf(saved(), QStringLiteral("Flachstahl.par"))).toJson().toStdString();
+        QJsonDocument(DocumentOf(saved(), QStringLiteral("Flachstahl.par"))).toJson().toStdString();
 
     host.Control(QStringLiteral("Select"),
                  {QString(), QStringList{QStringLiteral("Flachstahl.par:1")}});
@@ -356,7 +266,7 @@ TEST_F(ProgramEndToEnd, SelectingAPartOfAnUnknownTypeLeavesItAsItWas) {
     EXPECT_EQ(List1()->ListCount(), 0);
     // Its variables, its fixed state and "Default" as they were.
     EXPECT_EQ(
-        QJsonDocument(documentOf(saved(), QStringLiteral("Flachstahl.par"))).toJson().toStdString(),
+        QJsonDocument(DocumentOf(saved(), QStringLiteral("Flachstahl.par"))).toJson().toStdString(),
         before);
 }
 
@@ -904,7 +814,7 @@ TEST_F(ProgramEndToEnd, TheDemoRunsInGermanFormatsOnAMachineWithoutAGermanLocale
     desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+Return")});
     ASSERT_EQ(program.EndWithin(5000), 0) << program.Output().toStdString();
 
-    const auto custom = customProperties(documentOf(saved(), QStringLiteral("Rohr.par")));
+    const auto custom = customProperties(DocumentOf(saved(), QStringLiteral("Rohr.par")));
     EXPECT_EQ(custom.value(QStringLiteral("Gewicht")).toString(), "3,247");
     EXPECT_EQ(custom.value(QStringLiteral("Freigabedatum")).toString(), "15.03.2021");
 }

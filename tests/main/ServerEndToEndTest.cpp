@@ -4,7 +4,7 @@
 // private session bus, and "do" written through the host as on the Jet file.
 // Then the same start with the server stopped: from the cache, with the note
 // on the status bar, and without a cache the start-up's message.
-#include "tests/seservices/cadhost/HostProcess.h"
+#include "tests/main/EndToEndFixture.h"
 
 #include "app/Profiler.h"
 #include "app/SharedState.h"
@@ -13,7 +13,6 @@
 #include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/Database.h"
 #include "main/wiring/ProgramWiring.h"
-#include "seservices/automation/BusLookup.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/WindowControls.h"
@@ -33,31 +32,14 @@
 
 #include <memory>
 
-using cadhosttest::HostProcess;
 using testsupport::PrivateServer;
 
 namespace {
 
-const QString kDemoSession = QStringLiteral("demo/sitzung-werkstatt.json");
+using endtoend::DocumentOf;
+using endtoend::ValuesOf;
 
-QJsonObject documentOf(const QJsonObject& session, const QString& name) {
-    for (const QJsonValue& d : session.value(QStringLiteral("documents")).toArray()) {
-        if (d[QStringLiteral("name")].toString() == name) {
-            return d.toObject();
-        }
-    }
-    return {};
-}
-
-QMap<QString, QJsonValue> valuesOf(const QJsonArray& items) {
-    QMap<QString, QJsonValue> values;
-    for (const QJsonValue& item : items) {
-        values.insert(item[QStringLiteral("name")].toString(), item[QStringLiteral("value")]);
-    }
-    return values;
-}
-
-class ServerEndToEnd : public ::testing::Test, public windowtest::WindowControls {
+class ServerEndToEnd : public endtoend::EndToEndTest {
 protected:
     static void SetUpTestSuite() {
         server_ = new PrivateServer();
@@ -79,9 +61,9 @@ protected:
     }
 
     void SetUp() override {
-        QString why;
-        if (!cadhosttest::SessionBusAvailable(&why)) {
-            GTEST_SKIP() << why.toStdString();
+        EndToEndTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         if (!exported_) {
             GTEST_SKIP() << why_.toStdString();
@@ -91,79 +73,19 @@ protected:
                         "[Global]\r\nMDB=" + server_->Uri(QStringLiteral("demo")).toUtf8() +
                             "\r\nInfo=EINSTELLUNGEN\r\nLog=True\r\nDbPassword=" +
                             PrivateServer::Password + "\r\n");
-        cadbus::BusLookup::Install();
     }
     void TearDown() override {
-        forms.Release();
-        modApp::SetStartupSteps({});
-        host.Quit();
-        cadbus::BusLookup::Remove();
+        EndToEndTest::TearDown();
         qunsetenv("XDG_CACHE_HOME");
         if (server_ != nullptr && !server_->Running()) {
             server_->Resume();
         }
     }
 
-    void startHost(const QString& selected) {
-        QFile demo(kDemoSession);
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(host.StartHost(demo.readAll(), {QStringLiteral("--select"), selected}))
-            << host.Output().toStdString();
-    }
-
-    bool startTool() {
-        // The program's own start-up steps and forms.
-        modApp::SetStartupSteps(ProgramWiring::StartupSteps(forms));
-        return !ends([] { modMain::Main(); }) && forms.MainWindow() &&
-               forms.MainWindow()->isVisible();
-    }
-
-    template <class F> static bool ends(F&& action) {
-        try {
-            action();
-        } catch (const ProcessEnded&) {
-            return true;
-        }
-        return false;
-    }
-
-    QJsonObject saved() {
-        const QString path = host.File(QStringLiteral("gesichert.json"));
-        host.Control(QStringLiteral("Save"), {path});
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
-    /// Chooses record 105 (stainless 33,7 x 2,0), 750 mm, runs "do" and
-    /// checks what the host's session holds.
-    void doWritesRecord105() {
-        EXPECT_EQ(cmbAW(0)->Text(), "DIN EN 10220");
-        EXPECT_EQ(List1()->Text(), "48,3 x 2,9");
-        choose(*cmbAW(1), QStringLiteral("1.4301"));
-        choose(*List1(), QStringLiteral("33,7 x 2,0"));
-        txtLänge()->setText(QStringLiteral("750"));
-        EXPECT_TRUE(ends([this] { pressToolbarEnding(1); })) << status().toStdString();
-        EXPECT_TRUE(seams.messages.empty());
-        const QJsonObject rohr = documentOf(saved(), QStringLiteral("Rohr.par"));
-        const auto variables = valuesOf(rohr[QStringLiteral("variables")].toArray());
-        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Durchmesser")).toDouble(), 0.0337);
-        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Wanddicke")).toDouble(), 0.002);
-        EXPECT_DOUBLE_EQ(variables.value(QStringLiteral("Länge")).toDouble(), 0.75);
-        const QJsonValue model = rohr[QStringLiteral("models")][0];
-        EXPECT_DOUBLE_EQ(model[QStringLiteral("density")].toDouble(), 7900.0);
-    }
-
-    ui::frmMain& form() const override { return *forms.MainWindow(); }
-
     static PrivateServer* server_;
     static QString why_;
     static bool exported_;
     QTemporaryDir cache_;
-    testsupport::SeamRecorder seams;
-    testsupport::LocaleScope locale{QStringLiteral("de_DE")};
-    HostProcess host;
-    ProgramWiring::Forms forms;
 };
 
 PrivateServer* ServerEndToEnd::server_ = nullptr;

@@ -16,37 +16,19 @@
 namespace windowtest {
 namespace {
 
-/// A linked part of `type` carrying record `id`, with a variable per
-/// dimension and the length "Länge".
-QString part(const char* name, const char* type, int id, const QStringList& dims) {
-    QStringList variables;
-    for (const QString& dim : dims) {
-        variables << QStringLiteral(R"({"name": "%1", "value": 0.01})").arg(dim);
-    }
-    variables << QStringLiteral(
-        R"({"name": "Länge", "dimension": true, "marker": "", "kind": 1, "value": 1.2})");
-    return QStringLiteral(R"({"name": "%1", "type": "part",
-     "models": [{"name": "Modell", "volume": 0.0002, "features": [
-       {"name": "Profil", "attributeSets": [{"name": "Stelvarn", "attributes": [
-          {"name": "Typ", "type": 8, "value": "%2"},
-          {"name": "IsFixed", "type": 11, "value": true},
-          {"name": "Default", "type": 3, "value": %3}]}],
-        "profiles": [{"name": "Profil1", "elements": [{"name": "Kreis"}]}]}]}],
-     "variables": [%4]})")
-        .arg(QLatin1String(name), QString::fromUtf8(type), QString::number(id),
-             variables.join(QStringLiteral(", ")));
-}
-
 QByteArray demoSession() {
     const QStringList documents = {
-        part("Rohr.par", "ROHR", 102, {QStringLiteral("Durchmesser"), QStringLiteral("Wanddicke")}),
-        part("Flach.par", "FLACH", 205, {QStringLiteral("Breite"), QStringLiteral("Dicke")}),
-        part("Rund.par", "RUND", 306, {QStringLiteral("Durchmesser")}),
-        part("Traeger.par", "TRÄGER", 502,
-             {QStringLiteral("Höhe"), QStringLiteral("Breite"), QStringLiteral("Steg"),
-              QStringLiteral("Flansch")}),
-        part("Sonder.par", "SONDER", 602, {QStringLiteral("Breite")}),
-        part("Winkel.par", "WINKEL", 701, {QStringLiteral("Schenkel"), QStringLiteral("Dicke")}),
+        LinkedPartDocument("Rohr.par", "ROHR", 102,
+                           {QStringLiteral("Durchmesser"), QStringLiteral("Wanddicke")}),
+        LinkedPartDocument("Flach.par", "FLACH", 205,
+                           {QStringLiteral("Breite"), QStringLiteral("Dicke")}),
+        LinkedPartDocument("Rund.par", "RUND", 306, {QStringLiteral("Durchmesser")}),
+        LinkedPartDocument("Traeger.par", "TRÄGER", 502,
+                           {QStringLiteral("Höhe"), QStringLiteral("Breite"),
+                            QStringLiteral("Steg"), QStringLiteral("Flansch")}),
+        LinkedPartDocument("Sonder.par", "SONDER", 602, {QStringLiteral("Breite")}),
+        LinkedPartDocument("Winkel.par", "WINKEL", 701,
+                           {QStringLiteral("Schenkel"), QStringLiteral("Dicke")}),
         testsupport::SheetMetalDocument("5")};
     return QStringLiteral(R"({"activeDocument": "%ACTIVE%", "documents": [%1]})")
         .arg(documents.join(QStringLiteral(",\n")))

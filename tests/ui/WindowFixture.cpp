@@ -13,12 +13,8 @@
 #include <QJsonDocument>
 
 namespace windowtest {
-namespace {
 
-/// A linked part of stock type `type` carrying record `id`, with a variable
-/// per dimension name, the length dimension "Länge" (1.2 m) and the custom
-/// property "Werkstoff".
-QString linkedPart(const char* name, const char* type, int id, QStringList dims) {
+QString LinkedPartDocument(const char* name, const char* type, int id, const QStringList& dims) {
     QStringList variables;
     for (const QString& dim : dims) {
         variables << QStringLiteral(R"({"name": "%1", "value": 0.01})").arg(dim);
@@ -37,6 +33,8 @@ QString linkedPart(const char* name, const char* type, int id, QStringList dims)
         .arg(QLatin1String(name), QString::fromUtf8(type), QString::number(id),
              variables.join(QStringLiteral(", ")));
 }
+
+namespace {
 
 QByteArray sessionJson(const char* active) {
     const QString newPart = QStringLiteral(R"({"name": "Rohr.par", "type": "part",
@@ -59,15 +57,16 @@ QByteArray sessionJson(const char* active) {
     const QStringList rohr = {QStringLiteral("Durchmesser"), QStringLiteral("Wanddicke")};
     QStringList documents = {
         newPart,
-        linkedPart("RohrAlt.par", "ROHR", 102, rohr),
-        linkedPart("RohrA.par", "ROHR", 107, rohr),
-        linkedPart("RohrX.par", "ROHR", 109, rohr),
-        linkedPart("Flach.par", "FLACH", 205, {QStringLiteral("Breite"), QStringLiteral("Dicke")}),
-        linkedPart("Traeger.par", "TRÄGER", 502,
-                   {QStringLiteral("Höhe"), QStringLiteral("Breite"), QStringLiteral("Steg"),
-                    QStringLiteral("Flansch")}),
-        linkedPart("Sonder.par", "SONDER", 602, {QStringLiteral("Breite")}),
-        linkedPart("Leer.par", "LEER", 5, {QStringLiteral("Breite")}),
+        LinkedPartDocument("RohrAlt.par", "ROHR", 102, rohr),
+        LinkedPartDocument("RohrA.par", "ROHR", 107, rohr),
+        LinkedPartDocument("RohrX.par", "ROHR", 109, rohr),
+        LinkedPartDocument("Flach.par", "FLACH", 205,
+                           {QStringLiteral("Breite"), QStringLiteral("Dicke")}),
+        LinkedPartDocument("Traeger.par", "TRÄGER", 502,
+                           {QStringLiteral("Höhe"), QStringLiteral("Breite"),
+                            QStringLiteral("Steg"), QStringLiteral("Flansch")}),
+        LinkedPartDocument("Sonder.par", "SONDER", 602, {QStringLiteral("Breite")}),
+        LinkedPartDocument("Leer.par", "LEER", 5, {QStringLiteral("Breite")}),
         sheet,
     };
     QStringList occurrences;

@@ -30,6 +30,11 @@
 
 namespace windowtest {
 
+/// A stand-in session's document: a linked part `name` of stock type `type`
+/// carrying record `id`, with a variable per dimension name, the length
+/// dimension "Länge" (1.2 m) and the custom property "Werkstoff".
+QString LinkedPartDocument(const char* name, const char* type, int id, const QStringList& dims);
+
 class WindowTest : public ::testing::Test, public WindowControls {
 protected:
     void SetUp() override;
