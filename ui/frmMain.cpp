@@ -10,8 +10,11 @@
 #include "ui/DimFrame0.h"
 #include "ui/DimfrmMain.h"
 #include "ui/Pictures.h"
+#include "ui/PreviewTable.h"
 #include "ui/Twips.h"
 #include "ui/frmImage.h"
+#include "ui/frmVorschau.h"
+#include "ui/modButtonToolbar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -121,6 +124,23 @@ frmMain::frmMain(frmImage& images)
     mnuAddIcon = mnuPopup->addAction(QStringLiteral("Installieren"));
     mnuAddIcon->setObjectName(QStringLiteral("mnuAddIcon"));
     connect(mnuAddIcon, &QAction::triggered, this, [this] { mnuAddIcon_Click(); });
+    mnuVorschau = mnuPopup->addAction(QStringLiteral("Vorschau…"));
+    mnuVorschau->setObjectName(QStringLiteral("mnuVorschau"));
+    connect(mnuVorschau, &QAction::triggered, this, [this] { mnuVorschau_Click(); });
+
+    // Every change of what "do" would write asks for a new preview; the
+    // changes of one refill come together in one.
+    previewTimer_ = new QTimer(this);
+    previewTimer_->setObjectName(QStringLiteral("previewTimer"));
+    previewTimer_->setSingleShot(true);
+    previewTimer_->setInterval(0);
+    connect(previewTimer_, &QTimer::timeout, this, [this] { RefreshPreview(); });
+    for (ChoiceComboBox* box : cmbAW) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { schedulePreview(); });
+    }
+    connect(cmbBiegewerte, &QComboBox::currentIndexChanged, this, [this] { schedulePreview(); });
+    connect(List1, &QListWidget::currentRowChanged, this, [this] { schedulePreview(); });
+    connect(txtLänge, &QLineEdit::textChanged, this, [this] { schedulePreview(); });
 
     // The keyboard goes through the window as it reads: the levels, the
     // list, the length or bend row, the check box, the remarks.
@@ -191,6 +211,55 @@ void frmMain::mnuAddIcon_Click() {
     }
 }
 
+void frmMain::mnuVorschau_Click() {
+    if (!vorschau_) {
+        vorschau_ = new frmVorschau(this);
+        const QRect outer = frameGeometry();
+        vorschau_->move(outer.right() + 8, outer.top());
+    }
+    vorschau_->show();
+    vorschau_->raise();
+    RefreshPreview();
+}
+
+void frmMain::schedulePreview() {
+    if (!unloaded_) {
+        previewTimer_->start();
+    }
+}
+
+void frmMain::RefreshPreview() {
+    if (unloaded_ || commandRunning_) {
+        // The end of "do" asks again.
+        return;
+    }
+    if (DimfrmMain::IsRefreshing) {
+        // A refresh that lets pending events run is not done yet.
+        schedulePreview();
+        return;
+    }
+    previewTimer_->stop();
+    SEFEBcls::Preview preview;
+    if (FEB) {
+        preview = FEB->PreviewDo();
+    } else {
+        preview.problem = QStringLiteral("Solid Edge öffnen");
+    }
+    const QString table = PreviewTable::Html(preview);
+    // The button's own text and key stay the first line.
+    const QString tooltip = modButtonToolbar::ButtonTooltip(QStringLiteral("do")).toHtmlEscaped() +
+                            QStringLiteral("<br>") + table;
+    if (auto* action = tlbAction->findChild<QAction*>(QStringLiteral("do"))) {
+        action->setToolTip(tooltip);
+        if (QWidget* button = tlbAction->widgetForAction(action)) {
+            button->setToolTip(tooltip);
+        }
+    }
+    if (vorschau_ && vorschau_->isVisible()) {
+        vorschau_->ShowTable(table);
+    }
+}
+
 void frmMain::Timer1_Timer() {
     DimfrmMain::KeepTooltipsOnTop(*tlbAction);
 }
@@ -241,6 +310,15 @@ void frmMain::runDo() {
         return;
     }
     const SEFEBcls::DoCommand command(*FEB);
+    struct Running {
+        frmMain& form;
+        explicit Running(frmMain& f) : form(f) { form.commandRunning_ = true; }
+        ~Running() {
+            form.commandRunning_ = false;
+            // What "do" wrote is the new "old" of the preview.
+            form.schedulePreview();
+        }
+    } running(*this);
     if (!FEB->SetNewDim()) {
         DimfrmMain::ShowStatus(*this, modApp::LastMessage, kMessagePanel);
         modApp::LastMessage.clear();
@@ -330,6 +408,10 @@ void frmMain::Unload() {
     }
     unloaded_ = true;
     Timer1->stop();
+    previewTimer_->stop();
+    if (vorschau_) {
+        vorschau_->close();
+    }
     Form_Unload();
     hide();
 }
@@ -463,6 +545,10 @@ std::optional<int32_t> frmMain::SelectedBendItemData() const {
 
 void frmMain::SetRefreshing(bool refreshing) {
     DimfrmMain::IsRefreshing = refreshing;
+    if (!refreshing) {
+        // The end of a refresh after a change of the target.
+        schedulePreview();
+    }
 }
 
 void frmMain::SetShowAll(bool showAll) {

@@ -51,6 +51,7 @@ class SEFEBcls;
 namespace ui {
 
 class frmImage;
+class frmVorschau;
 
 class frmMain : public QWidget, public MainWindowAccess {
 public:
@@ -78,6 +79,16 @@ public:
     /// Right mouse button on the bare surface: the pop-up menu at `globalPos`.
     void Form_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
     void mnuAddIcon_Click();
+    /// "Vorschau…": opens the preview window (or brings it up) and fills it.
+    void mnuVorschau_Click();
+    /// Computes the preview of "do" now: the table in the "do" button's
+    /// tooltip, under its text and key, and in the preview window while it
+    /// is shown. Nothing runs while a refresh or "do" runs or after the
+    /// unload. Changes of the choices, the length box, the bend list and the
+    /// target ask for it on their own, once per turn of the event loop.
+    void RefreshPreview();
+    /// The preview window; null until "Vorschau…" opened it.
+    frmVorschau* PreviewWindow() const { return vorschau_; }
     void Timer1_Timer();
     void txtLänge_GotFocus();
     /// Toolbar button `index` (1 "do", 2 "help", 3 "exit"); "do" and "exit"
@@ -148,6 +159,9 @@ private:
     QStatusBar* StatusBar1;
     QMenu* mnuPopup;
     QAction* mnuAddIcon;
+    QAction* mnuVorschau;
+    /// Runs RefreshPreview once after the changes of one turn of the event loop.
+    QTimer* previewTimer_;
 
     /// "do": the write, then the end of the program or the next selection.
     void runDo();
@@ -158,11 +172,17 @@ private:
     /// Refills the levels from `first` (from 0) to the last, then the bend
     /// list; the first failure shows its message on panel 1 and ends it.
     void refillLevels(int first, bool preselect);
+    /// Asks for RefreshPreview at the next turn of the event loop.
+    void schedulePreview();
 
     frmImage& images_;
     std::vector<QLabel*> panels_;
     std::unique_ptr<SEFEBcls> FEB;
     bool unloaded_ = false;
+    /// Set while "do" runs: its density step lets pending events run, and
+    /// the preview must not read the target in the middle of the writes.
+    bool commandRunning_ = false;
+    frmVorschau* vorschau_ = nullptr;
 };
 
 } // namespace ui

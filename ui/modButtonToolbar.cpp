@@ -35,7 +35,24 @@ CommandKeys keysOf(const QString& key) {
     return {};
 }
 
+/// The tooltip of a button: its text, and its keys in brackets.
+QString tooltipOf(const ToolbarButton& entry) {
+    const CommandKeys keys = keysOf(entry.Key);
+    return keys.keys.isEmpty()
+               ? entry.Tooltip
+               : entry.Tooltip + QStringLiteral(" (") + keys.shownAs + QLatin1Char(')');
+}
+
 } // namespace
+
+QString ButtonTooltip(const QString& key) {
+    for (int row = 1; row <= modApp::ToolbarButtons.Count(); ++row) {
+        if (modApp::ToolbarButtons(row).Key == key) {
+            return tooltipOf(modApp::ToolbarButtons(row));
+        }
+    }
+    return QString();
+}
 
 void BuildToolbar(QToolBar& toolbar, int32_t width, int16_t docking, int32_t left, int32_t height,
                   int32_t top, int16_t buttonStyle, const QList<int>& rows,
@@ -67,11 +84,8 @@ void BuildToolbar(QToolBar& toolbar, int32_t width, int16_t docking, int32_t lef
         action->setObjectName(entry.Key);
         action->setIcon(QIcon(QPixmap::fromImage(images.Picture(entry.Key))));
         action->setCheckable(buttonStyle == 1);
-        const CommandKeys keys = keysOf(entry.Key);
-        const QString tooltip = keys.keys.isEmpty() ? entry.Tooltip
-                                                    : entry.Tooltip + QStringLiteral(" (") +
-                                                          keys.shownAs + QLatin1Char(')');
-        action->setShortcuts(keys.keys);
+        const QString tooltip = tooltipOf(entry);
+        action->setShortcuts(keysOf(entry.Key).keys);
         action->setToolTip(tooltip);
         toolbar.addAction(action);
         if (QWidget* button = toolbar.widgetForAction(action)) {

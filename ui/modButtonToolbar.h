@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 #include <cstdint>
 
@@ -25,5 +26,9 @@ namespace modButtonToolbar {
 void BuildToolbar(QToolBar& toolbar, int32_t width, int16_t docking, int32_t left, int32_t height,
                   int32_t top, int16_t buttonStyle, const QList<int>& rows,
                   const ui::ImageList& images);
+
+/// The tooltip BuildToolbar gives the button of row key `key` ("do" reads
+/// e.g. "Übernehmen (Strg+Eingabe)"); empty for a key not in the table.
+QString ButtonTooltip(const QString& key);
 
 } // namespace modButtonToolbar

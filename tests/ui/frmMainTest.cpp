@@ -276,7 +276,8 @@ TEST_F(frmMainTest, WithoutWeiterarbeitenDoInAnAssemblyEnds) {
 
 TEST_F(frmMainTest, ARightClickOnTheBareSurfaceShowsTheMenuOnAControlNone) {
     ASSERT_TRUE(Start("RohrAlt.par"));
-    ASSERT_EQ(mnuPopup()->actions().size(), 1);
+    ASSERT_FALSE(mnuPopup()->actions().isEmpty());
+    EXPECT_EQ(mnuPopup()->actions().front(), mnuAddIcon());
     EXPECT_EQ(mnuAddIcon()->text(), QStringLiteral("Installieren"));
 
     for (QWidget* control :
@@ -348,8 +349,10 @@ TEST_F(frmMainKeyboardTest, TheCommandsHaveTheirKeysShownInTheTooltips) {
     EXPECT_TRUE(actions[0]->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Enter)));
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(actions[2]->shortcut(), QKeySequence(Qt::Key_Escape));
-    EXPECT_EQ(actions[0]->toolTip(),
-              QStringLiteral("Dimensionen und Eigenschaften schreiben (Strg+Eingabe)"));
+    // The first line of "do"'s tooltip; the preview's table follows it.
+    EXPECT_TRUE(actions[0]->toolTip().startsWith(
+        QStringLiteral("Dimensionen und Eigenschaften schreiben (Strg+Eingabe)")))
+        << actions[0]->toolTip().toStdString();
     EXPECT_EQ(actions[1]->toolTip(), QStringLiteral("Hilfe (F1)"));
     EXPECT_EQ(actions[2]->toolTip(), QStringLiteral("Beenden (Esc)"));
     // The table of the buttons keeps its texts.
