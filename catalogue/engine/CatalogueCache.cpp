@@ -30,7 +30,7 @@ namespace {
 //   128 canonical path (UTF-8)
 constexpr char Magic[16] = {'S', 'T', 'E', 'L', 'V', 'A', 'R', 'N',
                             '-', 'B', 'I', 'L', 'D', 0,   0,   0};
-constexpr int64_t HeaderSize = 4096;
+constexpr int64_t HeaderSize = ImageOffset;
 constexpr int PathOffset = 128;
 const QString Suffix = QStringLiteral(".bild");
 const QString TemporaryPrefix = QStringLiteral(".neu-");
@@ -260,13 +260,37 @@ void removeAbandoned(const QString& folder) {
 
 } // namespace
 
-bool Store(const Key& key, const unsigned char* data, int64_t size) {
+std::unique_ptr<NewImage> NewImage::Create() {
     const QString folder = Folder();
-    if (folder.isEmpty() || data == nullptr || size <= 0 ||
-        PathOffset + key.path.size() > HeaderSize || !ensureFolder(folder)) {
-        return false;
+    if (folder.isEmpty() || !ensureFolder(folder)) {
+        return nullptr;
     }
     removeAbandoned(folder);
+    QByteArray temporary =
+        QFile::encodeName(folder + QLatin1Char('/') + TemporaryPrefix) + "XXXXXX";
+    // mkostemp creates the file with mode 0600.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::unique_ptr<NewImage>(new NewImage(fd, temporary));
+}
+
+NewImage::~NewImage() {
+    ::close(fd_);
+    if (!path_.isEmpty()) {
+        ::unlink(path_.constData());
+    }
+}
+
+bool NewImage::Commit(const Key& key, const unsigned char* data, int64_t size) {
+    const QString folder = Folder();
+    struct stat info {};
+    if (path_.isEmpty() || folder.isEmpty() || data == nullptr || size <= 0 ||
+        PathOffset + key.path.size() > HeaderSize || ::fstat(fd_, &info) != 0 ||
+        info.st_size != ImageOffset + size) {
+        return false;
+    }
     std::vector<char> header(HeaderSize, '\0');
     std::memcpy(header.data(), Magic, sizeof Magic);
     put<uint32_t>(header, 16, FormatVersion);
@@ -279,25 +303,25 @@ bool Store(const Key& key, const unsigned char* data, int64_t size) {
     put<uint64_t>(header, 64, imageHash(data, size));
     std::memcpy(header.data() + PathOffset, key.path.constData(),
                 static_cast<size_t>(key.path.size()));
-
-    QByteArray temporary =
-        QFile::encodeName(folder + QLatin1Char('/') + TemporaryPrefix) + "XXXXXX";
-    // mkostemp creates the file with mode 0600.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
     // No fsync: an image cut short by a crash fails its hash and is a miss.
-    bool ok = DescriptorIo::WriteAll(fd, header.data(), header.size()) &&
-              DescriptorIo::WriteAll(fd, data, static_cast<size_t>(size));
-    ok = (::close(fd) == 0) && ok;
     const QByteArray target =
         QFile::encodeName(folder + QLatin1Char('/') + ImageFileName(key.path));
-    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
+    if (::pwrite(fd_, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
+        ::rename(path_.constData(), target.constData()) != 0) {
         return false;
     }
+    path_.clear();
     return true;
+}
+
+bool Store(const Key& key, const unsigned char* data, int64_t size) {
+    if (data == nullptr || size <= 0) {
+        return false;
+    }
+    const std::unique_ptr<NewImage> image = NewImage::Create();
+    return image && ::lseek(image->fd(), ImageOffset, SEEK_SET) == ImageOffset &&
+           DescriptorIo::WriteAll(image->fd(), data, static_cast<size_t>(size)) &&
+           image->Commit(key, data, size);
 }
 
 Summary Describe() {

@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -78,6 +79,38 @@ std::optional<DatabaseImage> Find(const Key& key);
 /// Stores the image `data` for `key`, replacing the catalogue's old one.
 /// False when it could not be written; nothing else happens then.
 bool Store(const Key& key, const unsigned char* data, int64_t size);
+
+/// Where the database image starts in an image file: after its header page.
+inline constexpr int64_t ImageOffset = 4096;
+
+/// A new image file in the folder, made before a catalogue is read, so that
+/// the reader writes the database image straight into it at ImageOffset and
+/// nothing is copied afterwards. Until Commit it is a temporary file, which
+/// goes with the object.
+class NewImage {
+public:
+    /// Empty when the folder cannot be made or written in.
+    static std::unique_ptr<NewImage> Create();
+    ~NewImage();
+    NewImage(const NewImage&) = delete;
+    NewImage& operator=(const NewImage&) = delete;
+
+    /// The file, open for reading and writing.
+    int fd() const { return fd_; }
+
+    /// Makes the file the image of `key`: `data` and `size` are the image as
+    /// it stands in the file from ImageOffset (its hash goes into the header),
+    /// and the file takes the place of the catalogue's old image. False when
+    /// the file does not hold that much or cannot be put in place; it is
+    /// removed then.
+    bool Commit(const Key& key, const unsigned char* data, int64_t size);
+
+private:
+    NewImage(int fd, QByteArray path) : fd_(fd), path_(std::move(path)) {}
+
+    int fd_;
+    QByteArray path_; // the temporary name; empty once committed
+};
 
 /// The file name of the catalogue's image inside the folder.
 QString ImageFileName(const QByteArray& canonicalPath);

@@ -258,6 +258,14 @@ void Database::storeInBackground(const CatalogueCache::Key& key, const unsigned 
     cacheWriter_ = std::thread([key, data, size] { CatalogueCache::Store(key, data, size); });
 }
 
+void Database::commitInBackground(std::unique_ptr<CatalogueCache::NewImage> image,
+                                  const CatalogueCache::Key& key) {
+    // The image in the file is the one the database reads, unchanged while
+    // it lives; the destructor waits for the writer.
+    cacheWriter_ = std::thread([image = std::move(image), key, data = image_.data(),
+                                size = image_.size()] { image->Commit(key, data, size); });
+}
+
 void Database::WaitForCacheImage() {
     if (cacheWriter_.joinable()) {
         cacheWriter_.join();
@@ -409,22 +417,36 @@ std::shared_ptr<Database> Database::Open(const QString& path,
         if (const auto hook = beforeFullRead()) {
             hook(path);
         }
+        // The Jet reader writes its image straight into a new cache image,
+        // which then needs only its header.
+        std::unique_ptr<CatalogueCache::NewImage> newImage;
         if (header.format == FileFormat::SQLite) {
             // SQLite takes its own locks; ours would be dropped with them.
             // The copy reports the tables it made; reading them back from the
             // schema would count every table's rows once more.
             db->tables_ = LoadSqliteFile(path, db->db_);
             CreateCatalogueIndexes(db->db_, db->tables_);
-        } else if (!db->adopt(RunJetReader(path))) {
-            throw DamagedError(path, QStringLiteral("die gelesenen Tabellen sind nicht "
-                                                    "verwendbar"));
+        } else {
+            if (cacheable) {
+                newImage = CatalogueCache::NewImage::Create();
+            }
+            ReaderImage read = RunJetReader(path, newImage ? newImage->fd() : -1);
+            if (!read.inImageFile) {
+                newImage.reset();
+            }
+            if (!db->adopt(std::move(read.image))) {
+                throw DamagedError(path, QStringLiteral("die gelesenen Tabellen sind nicht "
+                                                        "verwendbar"));
+            }
         }
         if (pendingKey.valid()) {
             key = pendingKey.get();
         }
         // Stored only when the file is still as it was hashed.
         if (key && sameState(file.handle(), path, *key)) {
-            if (header.format == FileFormat::SQLite) {
+            if (newImage) {
+                db->commitInBackground(std::move(newImage), *key);
+            } else if (header.format == FileFormat::SQLite) {
                 sqlite3_int64 size = 0;
                 const unsigned char* data =
                     sqlite3_serialize(db->db_, "main", &size, SQLITE_SERIALIZE_NOCOPY);

@@ -654,18 +654,14 @@ public:
         static std::atomic<unsigned> serial{0};
         const unsigned id = serial++;
         parts_.resize(parts);
-        try {
-            for (unsigned p = 0; p < parts; ++p) {
-                prepare(parts_[p], QByteArray::number(id) + '-' + QByteArray::number(p));
-            }
-        } catch (const std::exception&) {
-            return false;
-        }
         std::vector<std::thread> threads;
         const size_t per = (pages.size() + parts - 1) / parts;
         bool started = true;
+        // Each run starts as soon as its handle is ready, so the set-up of
+        // the later runs goes on beside the reading of the earlier ones.
         try {
             for (unsigned p = 0; p < parts; ++p) {
+                prepare(parts_[p], QByteArray::number(id) + '-' + QByteArray::number(p));
                 const size_t first = std::min(pages.size(), p * per);
                 const size_t count = std::min(pages.size(), first + per) - first;
                 threads.emplace_back([this, p, &pages, first, count] {
@@ -674,6 +670,8 @@ public:
             }
         } catch (const std::system_error&) {
             // No thread to be had: the table is read on this one.
+            started = false;
+        } catch (const std::exception&) {
             started = false;
         }
         for (std::thread& thread : threads) {

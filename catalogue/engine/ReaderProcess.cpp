@@ -3,6 +3,7 @@
 #include "app/DescriptorIo.h"
 #include "app/Errors.h"
 #include "app/HelperProcess.h"
+#include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/EngineErrors.h"
 #include "catalogue/engine/JetFileReader.h"
 #include "catalogue/engine/JetHeader.h"
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace engine {
 
@@ -30,9 +32,11 @@ using DescriptorIo::WriteAll;
 namespace {
 
 // The helper's answer on its standard output: 'D' and the image's length (the
-// image itself is in the handed descriptor), or 'E', the error number, the
-// length and the UTF-8 description.
+// image itself is in the handed descriptor, from CatalogueCache::ImageOffset),
+// 'W' when the image could not be written there, or 'E', the error number,
+// the length and the UTF-8 description.
 constexpr char AnswerImage = 'D';
+constexpr char AnswerNotWritten = 'W';
 constexpr char AnswerError = 'E';
 constexpr int ImageDescriptor = HelperProcess::HandedDescriptor;
 
@@ -84,7 +88,39 @@ int64_t ReaderTimeLimitMs(int64_t fileSize) {
     return 5000 + std::max<int64_t>(fileSize, 0) * 1000 / perSecond;
 }
 
-DatabaseImage RunJetReader(const QString& path) {
+namespace {
+
+/// One run of the helper writing its image into `image`; empty when it
+/// answered that the image could not be written there.
+std::optional<DatabaseImage> runReader(const QString& path, int image);
+
+} // namespace
+
+ReaderImage RunJetReader(const QString& path, int imageFile) {
+    if (imageFile >= 0) {
+        std::optional<DatabaseImage> inFile = runReader(path, imageFile);
+        if (inFile) {
+            return ReaderImage{std::move(*inFile), true};
+        }
+    }
+    // The helper writes the finished image into this file; the parent maps it.
+    const Fd memory(::memfd_create("stelvarn-katalog", MFD_CLOEXEC));
+    if (memory.get() < 0) {
+        cannotStart(path, QStringLiteral("keine Ressourcen (%1)")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    std::optional<DatabaseImage> inMemory = runReader(path, memory.get());
+    if (!inMemory) {
+        throw EngineError(QStringLiteral("Die Datenbank '%1' kann nicht übergeben werden (kein "
+                                         "Speicher).")
+                              .arg(path));
+    }
+    return ReaderImage{std::move(*inMemory), false};
+}
+
+namespace {
+
+std::optional<DatabaseImage> runReader(const QString& path, int image) {
     const QString program = ReaderProgramPath();
     if (program.isEmpty()) {
         cannotStart(path, QStringLiteral("das Hilfsprogramm %1 fehlt neben dem Programm")
@@ -97,13 +133,7 @@ DatabaseImage RunJetReader(const QString& path) {
     limits.memoryBytes = 0;
     limits.answerBytes = AnswerLimit;
 
-    // The helper writes the finished image into this file; the parent maps it.
-    const Fd image(::memfd_create("stelvarn-katalog", MFD_CLOEXEC));
-    if (image.get() < 0) {
-        cannotStart(path, QStringLiteral("keine Ressourcen (%1)")
-                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    const HelperProcess::Outcome outcome = HelperProcess::Run(program, {path}, limits, image.get());
+    const HelperProcess::Outcome outcome = HelperProcess::Run(program, {path}, limits, image);
     if (outcome.end == HelperProcess::Outcome::End::NotStarted) {
         cannotStart(path, outcome.error);
     }
@@ -128,13 +158,17 @@ DatabaseImage RunJetReader(const QString& path) {
                 QString::fromUtf8(answer.constData() + 13, static_cast<qsizetype>(length)), number);
         }
     }
+    if (answer.size() == 1 && answer.at(0) == AnswerNotWritten && outcome.exitedCleanly()) {
+        return std::nullopt;
+    }
     if (answer.size() == 1 + 8 && answer.at(0) == AnswerImage && outcome.exitedCleanly()) {
         quint64 length = 0;
         std::memcpy(&length, answer.constData() + 1, sizeof length);
         struct stat info {};
-        if (length > 0 && ::fstat(image.get(), &info) == 0 &&
-            static_cast<quint64>(info.st_size) == length) {
-            DatabaseImage mapped = DatabaseImage::Map(image.get(), 0, static_cast<int64_t>(length));
+        if (length > 0 && length < (quint64(1) << 62) && ::fstat(image, &info) == 0 &&
+            static_cast<quint64>(info.st_size) == CatalogueCache::ImageOffset + length) {
+            DatabaseImage mapped = DatabaseImage::Map(image, CatalogueCache::ImageOffset,
+                                                      static_cast<int64_t>(length));
             if (!mapped.isNull()) {
                 return mapped;
             }
@@ -150,6 +184,8 @@ DatabaseImage RunJetReader(const QString& path) {
     }
     throw DamagedError(path, QStringLiteral("das Lesen der Tabellen brach ab"));
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The helper's side.
@@ -222,13 +258,18 @@ void readInto(const QString& path) {
         throw DamagedError(path, QStringLiteral("die gelesenen Tabellen können nicht übergeben "
                                                 "werden"));
     }
+    // After the room for a cache image's header, so that the file can be the
+    // cache image as it stands.
     const bool written = ::ftruncate(ImageDescriptor, 0) == 0 &&
+                         ::lseek(ImageDescriptor, CatalogueCache::ImageOffset, SEEK_SET) ==
+                             CatalogueCache::ImageOffset &&
                          WriteAll(ImageDescriptor, data, static_cast<size_t>(size));
     sqlite3_free(copy);
     if (!written) {
-        throw EngineError(QStringLiteral("Die Datenbank '%1' kann nicht übergeben werden (kein "
-                                         "Speicher).")
-                              .arg(path));
+        // The parent hands over shared memory instead, or reports it.
+        const char kind = AnswerNotWritten;
+        WriteAll(STDOUT_FILENO, &kind, 1);
+        ::_exit(0);
     }
     const char kind = AnswerImage;
     const quint64 length = static_cast<quint64>(size);

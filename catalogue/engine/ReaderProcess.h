@@ -4,11 +4,11 @@
 //
 // The helper is started and ended through HelperProcess: it inherits standard
 // input and error on /dev/null, standard output a pipe for its answer, and as
-// the handed descriptor an anonymous shared-memory file into which it writes
-// the finished database image. It ends with its parent and is bounded by a
-// CPU-time limit of its own; the parent's wait is bounded by
-// ReaderTimeLimitMs. On every way out of RunJetReader the helper has ended
-// and been reaped.
+// the handed descriptor the file into which it writes the finished database
+// image: a new image file of the catalogue cache (so that nothing needs to be
+// copied into the cache afterwards), else an anonymous shared-memory file. It ends with its parent
+// and is bounded by a CPU-time limit of its own; the parent's wait is bounded by ReaderTimeLimitMs.
+// On every way out of RunJetReader the helper has ended and been reaped.
 #pragma once
 
 #include "catalogue/engine/DatabaseImage.h"
@@ -32,12 +32,23 @@ QString ReaderProgramPath();
 /// seconds.
 int64_t ReaderTimeLimitMs(int64_t fileSize);
 
+/// The finished database image, and whether it is the one in the image file
+/// the caller gave (at CatalogueCache::ImageOffset) rather than in shared
+/// memory.
+struct ReaderImage {
+    DatabaseImage image;
+    bool inImageFile = false;
+};
+
 /// Reads the Jet/ACE file at `path` (its header checked by the caller) in the
 /// helper and returns the finished database image: the tables with their Jet
-/// column types and the catalogue indexes. Throws DatabaseError naming the
-/// file: damaged (the helper's own reason, or that it ended without an
-/// answer), the time limit reached, the helper missing or not startable.
-DatabaseImage RunJetReader(const QString& path);
+/// column types and the catalogue indexes. `imageFile`, when not -1, is a file
+/// open for reading and writing (a CatalogueCache::NewImage) that the helper
+/// writes the image into; when it cannot (a full disk), the file is read once
+/// more into shared memory. Throws DatabaseError naming the file: damaged
+/// (the helper's own reason, or that it ended without an answer), the time
+/// limit reached, the helper missing or not startable.
+ReaderImage RunJetReader(const QString& path, int imageFile = -1);
 
 /// The helper's side (its main): takes the arguments HelperProcess::Run
 /// passes and the file's path, reads the file and answers on standard output.

@@ -7,6 +7,7 @@
 #include "catalogue/engine/Database.h"
 #include "catalogue/engine/EngineErrors.h"
 #include "catalogue/engine/JetText.h"
+#include "catalogue/engine/ReaderProcess.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -192,6 +194,62 @@ TEST_F(CacheTest, AFileMovedOverTheCatalogueDuringTheOpenIsNotStoredUnderTheOldK
     ASSERT_EQ(::rename(QFile::encodeName(kept).constData(), QFile::encodeName(sqlite).constData()),
               0);
     EXPECT_EQ(rows(*Database::Open(sqlite, std::nullopt), sql), original);
+}
+
+// The Jet reader writes its image straight into the new cache file; where
+// that file cannot take it, into shared memory, and the open goes on.
+TEST_F(CacheTest, TheReaderWritesItsImageIntoTheNewCacheFileElseIntoSharedMemory) {
+    REQUIRE_TESTDATA(jetSource, "catalogue/katalog.mdb");
+    const QString jet = copy(jetSource, QStringLiteral("katalog.mdb"));
+    const auto header = [](const unsigned char* data) {
+        return QByteArray(reinterpret_cast<const char*>(data), 16);
+    };
+    const QByteArray sqliteMagic("SQLite format 3\0", 16);
+
+    const auto file = engine::CatalogueCache::NewImage::Create();
+    ASSERT_TRUE(file);
+    const engine::ReaderImage inFile = engine::RunJetReader(jet, file->fd());
+    ASSERT_FALSE(inFile.image.isNull());
+    EXPECT_TRUE(inFile.inImageFile);
+    EXPECT_EQ(header(inFile.image.data()), sqliteMagic);
+    char written[16] = {};
+    ASSERT_EQ(::pread(file->fd(), written, sizeof written, engine::CatalogueCache::ImageOffset),
+              16);
+    EXPECT_EQ(QByteArray(written, 16), sqliteMagic);
+
+    // A descriptor the reader cannot write to stands for a full disk.
+    const QString readOnly = dir.filePath(QStringLiteral("nur-lesen"));
+    QFile(readOnly).open(QIODevice::WriteOnly);
+    const int fd = ::open(QFile::encodeName(readOnly).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const engine::ReaderImage inMemory = engine::RunJetReader(jet, fd);
+    ::close(fd);
+    ASSERT_FALSE(inMemory.image.isNull());
+    EXPECT_FALSE(inMemory.inImageFile);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(inMemory.image.data()),
+                         static_cast<qsizetype>(inMemory.image.size())),
+              QByteArray(reinterpret_cast<const char*>(inFile.image.data()),
+                         static_cast<qsizetype>(inFile.image.size())));
+    EXPECT_EQ(QFileInfo(readOnly).size(), 0);
+}
+
+// The new image file of an open whose catalogue was replaced meanwhile goes,
+// and no image is stored.
+TEST_F(CacheTest, AJetFileReplacedDuringTheOpenLeavesNeitherImageNorTemporaryFile) {
+    REQUIRE_TESTDATA(jetSource, "catalogue/katalog.mdb");
+    const QString jet = copy(jetSource, QStringLiteral("katalog.mdb"));
+    const QString other = copy(jetSource, QStringLiteral("anders.mdb"));
+    Database::SetBeforeFullReadForTests([&](const QString&) {
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(other).constData(), QFile::encodeName(jet).constData()), 0);
+    });
+    const auto during = Database::Open(jet, std::nullopt);
+    Database::SetBeforeFullReadForTests({});
+    during->WaitForCacheImage();
+    EXPECT_EQ(rows(*during, QStringLiteral("SELECT COUNT(*) FROM STELVARN")),
+              QStringList{QStringLiteral("50")});
+    EXPECT_TRUE(QDir(cacheFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+        << QDir(cacheFolder()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
 struct DamageCase {
