@@ -108,4 +108,20 @@ void WindowControls::clickShowAll() const {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
 }
 
+QPoint WindowControls::barePoint() const {
+    return QPoint(form().width() / 2, txtBemerkungen()->geometry().bottom() + 4);
+}
+
+void WindowControls::clickPopupMenuEntry(QAction* entry) const {
+    const QPoint bare = barePoint();
+    ASSERT_EQ(form().childAt(bare), nullptr);
+    QTest::mouseClick(&form(), Qt::RightButton, {}, bare);
+    QMenu* menu = mnuPopup();
+    ASSERT_TRUE(menu->isVisible());
+    const QRect place = menu->actionGeometry(entry);
+    ASSERT_TRUE(place.isValid()) << entry->objectName().toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
+    EXPECT_FALSE(menu->isVisible());
+}
+
 } // namespace windowtest

@@ -75,6 +75,12 @@ public:
     static void choose(ui::ChoiceListBox& list, const QString& text);
     /// Clicks the check box "Alle einblenden".
     void clickShowAll() const;
+    /// A point of the window's bare surface, below the remarks box and above
+    /// the status bar, where no control covers the form.
+    QPoint barePoint() const;
+    /// Opens the pop-up menu with a right click on the bare surface and
+    /// clicks its entry `entry`.
+    void clickPopupMenuEntry(QAction* entry) const;
 };
 
 } // namespace windowtest

@@ -123,11 +123,11 @@ TEST_F(frmMainHelpAndInstallTest, InstallierenTwiceWritesTheBitmapAndLeavesOneBu
     ASSERT_TRUE(Start("RohrAlt.par"));
     const QString bitmap = seams.file(QStringLiteral("Stelvarn.bmp"));
 
-    mnuAddIcon()->trigger();
+    clickPopupMenuEntry(mnuAddIcon());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     ASSERT_EQ(volxControls(), 1u);
     ASSERT_TRUE(QFile::exists(bitmap));
-    mnuAddIcon()->trigger();
+    clickPopupMenuEntry(mnuAddIcon());
     EXPECT_EQ(volxControls(), 1u);
 
     const auto button = session->app()

@@ -286,7 +286,7 @@ TEST_F(frmMainTest, ARightClickOnTheBareSurfaceShowsTheMenuOnAControlNone) {
         EXPECT_FALSE(mnuPopup()->isVisible()) << control->objectName().toStdString();
     }
     // Below the remarks box and above the status bar nothing covers the form.
-    const QPoint bare(form().width() / 2, txtBemerkungen()->geometry().bottom() + 4);
+    const QPoint bare = barePoint();
     ASSERT_EQ(form().childAt(bare), nullptr);
     QTest::mouseClick(&form(), Qt::LeftButton, {}, bare);
     EXPECT_FALSE(mnuPopup()->isVisible());
