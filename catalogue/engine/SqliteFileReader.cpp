@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -133,12 +135,30 @@ namespace {
 
 constexpr const char* SourceSchema = "stelvarn_quelle";
 
+/// The last date text read and what it became: a catalogue's dates repeat
+/// (one release date for many records), and reading each again would be a
+/// good part of the copy's work.
+struct LastDate {
+    std::string text;
+    bool parsed = false;
+    double serial = 0;
+};
+
 /// stelvarn_datum(text): the day count of an ISO date text, else the text.
 void isoDateFunction(sqlite3_context* context, int, sqlite3_value** argv) {
-    double serial = 0;
-    if (ParseIsoDate(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                     sqlite3_value_bytes(argv[0]), serial)) {
-        sqlite3_result_double(context, serial);
+    auto* last = static_cast<LastDate*>(sqlite3_user_data(context));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (text == nullptr) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    const std::string_view value(text, static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+    if (value != last->text) {
+        last->text.assign(value);
+        last->parsed = ParseIsoDate(text, static_cast<int>(value.size()), last->serial);
+    }
+    if (last->parsed) {
+        sqlite3_result_double(context, last->serial);
     } else {
         sqlite3_result_value(context, argv[0]);
     }
@@ -203,10 +223,12 @@ std::vector<TableInfo> LoadSqliteFile(const QString& path, sqlite3* target) {
             failOpen(path, target, sqlite3_extended_errcode(target));
         }
     }
+    // Outlives the function, which the attachment removes.
+    LastDate lastDate;
     SourceAttachment attachment(target);
     sqlite3_busy_timeout(target, 1000);
     sqlite3_create_function_v2(target, "stelvarn_datum", 1,
-                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, &lastDate,
                                isoDateFunction, nullptr, nullptr, nullptr);
 
     std::vector<QString> tables;

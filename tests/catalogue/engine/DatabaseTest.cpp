@@ -1,6 +1,6 @@
 // The engine's database on small SQLite catalogues written for the case: a
-// name spelled differently in two tables, columns without a type, TOP, the
-// errors of a query, the statements kept for texts run again.
+// name spelled differently in two tables, columns without a type, ISO date
+// texts, TOP, the errors of a query, the statements kept for texts run again.
 #include "catalogue/engine/Database.h"
 
 #include "app/Errors.h"
@@ -87,6 +87,27 @@ TEST(Database, ColumnsWithoutTypeCompareTextAsJet) {
     EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT MAKRO FROM EINSTELLUNGEN WHERE "
                                               "Wert_Ganzzahl = 9")),
               QStringList{QStringLiteral("Anderes")});
+}
+
+// A date column of an SQLite file holds ISO texts, numbers or anything: the
+// texts that are dates become day counts, each as itself however the texts
+// before it read, and the rest stays as it is.
+TEST(Database, IsoDateTextsOfAnSqliteFileBecomeDayCountsEachAsItself) {
+    QTemporaryDir dir;
+    const QString path = makeCatalogue(
+        dir, "CREATE TABLE T (D DATETIME);"
+             "INSERT INTO T VALUES ('2021-03-15'), ('2021-03-15'), ('2021-03-16 10:30:00'), "
+             "('kein Datum'), ('kein Datum'), ('2021-03-15'), (45000), (NULL), ('2021-03-16');");
+    ASSERT_FALSE(path.isEmpty());
+    const auto db = Database::Open(path, std::nullopt);
+    // Stored with the column's numeric affinity: whole day counts as integers.
+    EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT typeof(D) || ' ' || coalesce(D, '') FROM "
+                                              "T ORDER BY rowid")),
+              (QStringList{QStringLiteral("integer 44270"), QStringLiteral("integer 44270"),
+                           QStringLiteral("real 44271.4375"), QStringLiteral("text kein Datum"),
+                           QStringLiteral("text kein Datum"), QStringLiteral("integer 44270"),
+                           QStringLiteral("integer 45000"), QStringLiteral("null "),
+                           QStringLiteral("integer 44271")}));
 }
 
 TEST(Database, TopTakesTheFirstRowsAndADistinctOnesAfterSorting) {
