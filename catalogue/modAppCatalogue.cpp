@@ -365,4 +365,32 @@ bool LoadChosenItem(const ChoiceControls& controls) {
     return read;
 }
 
+StoredItemState FindStoredItem() {
+    try {
+        const int32_t found =
+            RunQuery(QStringLiteral("SELECT ") + Items::Status + QStringLiteral(" FROM ") +
+                     Items::Table + QStringLiteral(" WHERE ") + Items::Id + QStringLiteral(" = ") +
+                     QString::number(CurrentItemId) + QStringLiteral(" AND ") + Items::Key +
+                     QStringLiteral(" = ") + SqlString(CurrentTypeKey));
+        if (found == 0) {
+            CloseRecordset();
+            return StoredItemState::Missing;
+        }
+        if (found == 1) {
+            const Variant status = Value(Items::Status);
+            CloseRecordset();
+            // Released as the window takes it: "L" exactly, Null is not.
+            return !status.isNull() && status.toText() == Items::Released
+                       ? StoredItemState::Released
+                       : StoredItemState::NotReleased;
+        }
+    } catch (const std::exception&) {
+        // Reported below like a failed query.
+    }
+    if (LastMessage.isEmpty()) {
+        LastMessage = QStringLiteral("Fehler beim Lesen der Datenbankinformationen");
+    }
+    return StoredItemState::Unreadable;
+}
+
 } // namespace modApp

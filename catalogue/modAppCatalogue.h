@@ -72,4 +72,16 @@ std::optional<ChosenItem> ReadChosenItem(const ChoiceControls& controls);
 /// Expects LoadTypeDefinition to have run for the current type.
 bool LoadChosenItem(const ChoiceControls& controls);
 
+/// What the catalogue holds for the record CurrentItemId of CurrentTypeKey.
+enum class StoredItemState {
+    Released,    ///< there, STATUS "L"
+    NotReleased, ///< there, any other STATUS (also "A" and Null)
+    Missing,     ///< not there (any more)
+    Unreadable   ///< the query failed; LastMessage says so
+};
+/// Looks the record up without loading anything; DbRecordset is closed
+/// afterwards. Unreadable leaves "Fehler beim Lesen der
+/// Datenbankinformationen" unless LastMessage already holds a message.
+StoredItemState FindStoredItem();
+
 } // namespace modApp

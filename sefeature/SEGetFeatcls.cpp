@@ -323,6 +323,43 @@ bool SEGetFeatcls::GetPsmKey() {
     }
 }
 
+bool SEGetFeatcls::AttachToAssembly() {
+    try {
+        SEApp = automation::RunningObjects::GetActiveObject(
+            QString::fromUtf8(seid::Application::ProgId));
+        if (Get(SEApp, seid::Application::ActiveDocumentType).toLong() !=
+            secode::DocumentAssembly) {
+            return false;
+        }
+        AsmDoc = GetObject(SEApp, seid::Application::ActiveDocument);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SEGetFeatcls::IdentifyDocument(const ObjectPtr& document) {
+    modApp::IsPartMode = false;
+    modApp::IsSheetMetalMode = false;
+    resetStoredItem();
+    StockFeature.reset();
+    ActiveDoc = document;
+    try {
+        const int32_t docType = Get(ActiveDoc, seid::Document::Type).toLong();
+        if (docType == secode::DocumentPart && GetPartKey()) {
+            return true;
+        }
+        if (docType == secode::DocumentSheetMetal && GetPsmKey()) {
+            return true;
+        }
+    } catch (const std::exception&) {
+        // Reported as a document without a stock item.
+    }
+    modApp::IsPartMode = false;
+    modApp::IsSheetMetalMode = false;
+    return false;
+}
+
 bool SEGetFeatcls::CheckFeat() {
     // A failing call counts as a feature not in order, so the window keeps
     // its "check the features" message instead of ending.

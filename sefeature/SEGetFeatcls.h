@@ -59,6 +59,18 @@ public:
     /// application-event subscription and the application.
     void Clear();
 
+    /// Attaches to the running CAD application without following any of its
+    /// events, for work on documents that are not the window's target (the
+    /// check of a whole assembly): the assembly document when the active
+    /// document is one. False when nothing runs or the active document is no
+    /// assembly.
+    bool AttachToAssembly();
+    /// Makes `document` the target and identifies its stock item as a
+    /// selected one is: a part (GetPartKey, part mode) or a sheet-metal part
+    /// (GetPsmKey, sheet-metal mode). False for any other document type, a
+    /// part without a stock set, or a failure; neither mode is set then.
+    bool IdentifyDocument(const automation::ObjectPtr& document);
+
     void SEAPPEv_AfterActiveDocumentChange(const Variant& theDocument);
     /// Empties LastMessage, then raises AppEnd.
     void SEAPPEv_BeforeEnvironmentDeactivate(const Variant& theEnvironment);

@@ -12,6 +12,7 @@
 #include "ui/Pictures.h"
 #include "ui/PreviewTable.h"
 #include "ui/Twips.h"
+#include "ui/frmAbgleich.h"
 #include "ui/frmImage.h"
 #include "ui/frmVorschau.h"
 #include "ui/modButtonToolbar.h"
@@ -141,6 +142,10 @@ frmMain::frmMain(frmImage& images)
     connect(cmbBiegewerte, &QComboBox::currentIndexChanged, this, [this] { schedulePreview(); });
     connect(List1, &QListWidget::currentRowChanged, this, [this] { schedulePreview(); });
     connect(txtLänge, &QLineEdit::textChanged, this, [this] { schedulePreview(); });
+    mnuAbgleich = mnuPopup->addAction(QStringLiteral("Abgleich…"));
+    mnuAbgleich->setObjectName(QStringLiteral("mnuAbgleich"));
+    mnuAbgleich->setVisible(false);
+    connect(mnuAbgleich, &QAction::triggered, this, [this] { mnuAbgleich_Click(); });
 
     // The keyboard goes through the window as it reads: the levels, the
     // list, the length or bend row, the check box, the remarks.
@@ -200,6 +205,7 @@ void frmMain::Form_Resize() {
 
 void frmMain::Form_MouseDown(Qt::MouseButton button, const QPoint& globalPos) {
     if (button == Qt::RightButton) {
+        mnuAbgleich->setVisible(inAssembly());
         mnuPopup->popup(globalPos);
     }
 }
@@ -258,6 +264,20 @@ void frmMain::RefreshPreview() {
     if (vorschau_ && vorschau_->isVisible()) {
         vorschau_->ShowTable(table);
     }
+}
+
+bool frmMain::inAssembly() const {
+    return FEB && FEB->CadObject() && FEB->CadObject()->AssemblyDocument();
+}
+
+void frmMain::mnuAbgleich_Click() {
+    if (!inAssembly()) {
+        return;
+    }
+    // A new check each time: the parts may have changed since the last one.
+    abgleich_ = std::make_unique<frmAbgleich>(this);
+    abgleich_->show();
+    abgleich_->Start();
 }
 
 void frmMain::Timer1_Timer() {
@@ -412,6 +432,7 @@ void frmMain::Unload() {
     if (vorschau_) {
         vorschau_->close();
     }
+    abgleich_.reset();
     Form_Unload();
     hide();
 }

@@ -9,9 +9,11 @@
 // Every control is a private member named as the control and carries that
 // name as its objectName; the elements of the control arrays are named
 // "cmbAW_0" to "cmbAW_3", "lblAW_0" to "lblAW_3" and "Frame1_0", the status
-// panels "StatusBar1_Panel1" and "StatusBar1_Panel2", the pop-up menu's entry
-// "mnuAddIcon". The modules of the window's layout beside it (DimFrame0,
-// DimfrmMain) reach the controls as friends; everything else finds a control
+// panels "StatusBar1_Panel1" and "StatusBar1_Panel2", the pop-up menu's entries
+// "mnuAddIcon", "mnuVorschau" and "mnuAbgleich" (shown while an assembly is the
+// active document; the drift check's window it opens is "frmAbgleich"). The
+// modules of the window's layout beside it (DimFrame0, DimfrmMain) reach the
+// controls as friends; everything else finds a control
 // by its object name (findChild) or goes through the window interface.
 // Positions and sizes are twips (ui/Twips.h). The window owns the controller
 // FEB, which the program's wiring (main/wiring) makes and hands to the load
@@ -50,6 +52,7 @@ class SEFEBcls;
 
 namespace ui {
 
+class frmAbgleich;
 class frmImage;
 class frmVorschau;
 
@@ -89,6 +92,8 @@ public:
     void RefreshPreview();
     /// The preview window; null until "Vorschau…" opened it.
     frmVorschau* PreviewWindow() const { return vorschau_; }
+    /// "Abgleich…": the drift check of the active assembly in its own window.
+    void mnuAbgleich_Click();
     void Timer1_Timer();
     void txtLänge_GotFocus();
     /// Toolbar button `index` (1 "do", 2 "help", 3 "exit"); "do" and "exit"
@@ -162,6 +167,7 @@ private:
     QAction* mnuVorschau;
     /// Runs RefreshPreview once after the changes of one turn of the event loop.
     QTimer* previewTimer_;
+    QAction* mnuAbgleich;
 
     /// "do": the write, then the end of the program or the next selection.
     void runDo();
@@ -169,6 +175,9 @@ private:
     void showHelp();
     /// After a successful "do" in an assembly with Weiterarbeiten on.
     void readyForNextSelection();
+    /// True while the controller works in an assembly (the drift check's
+    /// condition).
+    bool inAssembly() const;
     /// Refills the levels from `first` (from 0) to the last, then the bend
     /// list; the first failure shows its message on panel 1 and ends it.
     void refillLevels(int first, bool preselect);
@@ -178,6 +187,7 @@ private:
     frmImage& images_;
     std::vector<QLabel*> panels_;
     std::unique_ptr<SEFEBcls> FEB;
+    std::unique_ptr<frmAbgleich> abgleich_;
     bool unloaded_ = false;
     /// Set while "do" runs: its density step lets pending events run, and
     /// the preview must not read the target in the middle of the writes.

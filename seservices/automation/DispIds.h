@@ -41,6 +41,7 @@ constexpr const char* BeforeEnvironmentDeactivate = "BeforeEnvironmentDeactivate
 namespace Document {
 constexpr const char* Type = "Type";
 constexpr const char* Name = "Name";
+constexpr const char* FullName = "FullName";
 constexpr const char* Models = "Models";
 constexpr const char* Variables = "Variables";
 constexpr const char* Properties = "Properties";
@@ -81,6 +82,7 @@ constexpr DispId Item = 0;
 } // namespace Occurrences
 
 namespace Occurrence {
+constexpr const char* Name = "Name";
 constexpr DispId OccurrenceDocument = 38;
 } // namespace Occurrence
 

@@ -1,0 +1,180 @@
+// The drift check of an assembly: the walk through its occurrences and
+// sub-assemblies, each part read once, the parts it leaves aside, the stored
+// record looked up in a catalogue changed after the parts were made, and the
+// window's shared state untouched by a step.
+#include "app/SharedState.h"
+#include "catalogue/ADOConncls.h"
+#include "catalogue/SEPropColcls.h"
+#include "catalogue/engine/Recordset.h"
+#include "sefeature/SEAbgleichcls.h"
+#include "tests/sefeature/FeatureFixture.h"
+
+#include <sqlite3.h>
+
+using featuretest::FeatureTest;
+using Befund = SEAbgleichcls::Befund;
+
+namespace {
+
+/// A linked part of stock type `type` carrying record `id` (0: none yet).
+QString part(const QString& name, const QString& type, int id) {
+    return QStringLiteral(R"({"name": "%1", "type": "part", "fullName": "C:\\Teile\\%1",
+     "models": [{"name": "Modell", "volume": 0.0002, "features": [
+       {"name": "Profil", "attributeSets": [{"name": "Stelvarn", "attributes": [
+          {"name": "Typ", "type": 8, "value": "%2"},
+          {"name": "IsFixed", "type": 11, "value": true},
+          {"name": "Default", "type": 3, "value": %3}]}]}]}],
+     "variables": [{"name": "Länge", "dimension": true, "marker": "", "kind": 1, "value": 1.2}]})")
+        .arg(name, type, QString::number(id));
+}
+
+QByteArray assemblySession() {
+    const QStringList documents = {
+        QStringLiteral(R"({"name": "Anlage.asm", "type": "assembly", "occurrences": [
+           {"name": "RohrA.par:1", "document": "RohrA.par"},
+           {"name": "RohrA.par:2", "document": "RohrA.par"},
+           {"name": "Unter.asm:1", "document": "Unter.asm"},
+           {"name": "Neu.par:1", "document": "Neu.par"},
+           {"name": "Blank.par:1", "document": "Blank.par"},
+           {"name": "Blech.psm:1", "document": "Blech.psm"}]})"),
+        QStringLiteral(R"({"name": "Unter.asm", "type": "assembly", "occurrences": [
+           {"name": "RohrA.par:1", "document": "RohrA.par"},
+           {"name": "Flach.par:1", "document": "Flach.par"}]})"),
+        part(QStringLiteral("RohrA.par"), QStringLiteral("ROHR"), 102),
+        part(QStringLiteral("Flach.par"), QStringLiteral("FLACH"), 201),
+        part(QStringLiteral("Neu.par"), QStringLiteral("ROHR"), 0),
+        QStringLiteral(R"({"name": "Blank.par", "type": "part",
+           "models": [{"name": "Modell", "features": [{"name": "Block"}]}]})"),
+        QStringLiteral(R"({"name": "Blech.psm", "type": "sheetmetal",
+           "models": [{"name": "Modell", "volume": 0.00005, "features": [{"name": "Lasche"}]}],
+           "variables": [
+             {"name": "MaterialThickness_", "formula": "Blechdicke"},
+             {"name": "BendRadius_", "formula": "Radius"},
+             {"name": "NeutralFactor_", "formula": "Faktor"},
+             {"name": "Blechdicke", "value": 0.002},
+             {"name": "Radius", "value": 0.002},
+             {"name": "Faktor", "value": 0.42}],
+           "propertyTables": [{"name": "Blechwerte", "properties": [
+             {"name": "ID", "type": 2, "value": "403"},
+             {"name": "BlechID", "type": 2, "value": "4"}]}]})")};
+    return QStringLiteral(R"({"activeDocument": "Anlage.asm", "documents": [%1]})")
+        .arg(documents.join(QStringLiteral(",\n")))
+        .toUtf8();
+}
+
+class AbgleichTest : public FeatureTest {
+protected:
+    void SetUp() override {
+        FeatureTest::SetUp();
+        session = std::make_unique<standin::SessionScope>(assemblySession());
+    }
+
+    /// Runs `sql` on the catalogue file and opens it again, as the next start
+    /// of the program would.
+    void changeCatalogue(const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(modApp::DbPath).constData(), &db), SQLITE_OK);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << message;
+        modApp::DbConnection = std::make_shared<ADOConncls>();
+        ASSERT_TRUE(modApp::DbConnection->Connect(modApp::DbPath));
+        modApp::DbRecordset = std::make_shared<engine::Recordset>();
+    }
+
+    /// Starts the check and reads every part.
+    void checkAll() {
+        ASSERT_TRUE(check.Start()) << modApp::LastMessage.toStdString();
+        while (check.CheckNext()) {
+        }
+    }
+
+    const SEAbgleichcls::Teil& partNamed(const QString& name) const {
+        for (const auto& p : check.Parts()) {
+            if (p.Name == name) {
+                return p;
+            }
+        }
+        throw std::runtime_error("no part " + name.toStdString());
+    }
+
+    SEAbgleichcls check;
+};
+
+TEST_F(AbgleichTest, WalksEveryOccurrenceAndListsEachPartOnce) {
+    ASSERT_TRUE(check.Start());
+    QStringList names;
+    for (const auto& p : check.Parts()) {
+        names << p.Name;
+    }
+    EXPECT_EQ(names, (QStringList{"RohrA.par", "Flach.par", "Neu.par", "Blank.par", "Blech.psm"}));
+    EXPECT_EQ(partNamed(QStringLiteral("RohrA.par")).Occurrences,
+              (QStringList{"RohrA.par:1", "RohrA.par:2", "Unter.asm:1/RohrA.par:1"}));
+    EXPECT_EQ(partNamed(QStringLiteral("Flach.par")).Occurrences,
+              QStringList{"Unter.asm:1/Flach.par:1"});
+    EXPECT_EQ(check.Checked(), 0);
+
+    while (check.CheckNext()) {
+    }
+    // A part placed three times is read as often as one placed once.
+    EXPECT_EQ(document(QStringLiteral("RohrA.par"))->CallCount(automation::Member("Models")),
+              document(QStringLiteral("Flach.par"))->CallCount(automation::Member("Models")));
+    EXPECT_GT(document(QStringLiteral("Flach.par"))->CallCount(automation::Member("Models")), 0);
+}
+
+TEST_F(AbgleichTest, LeavesPartsWithoutStockDataAside) {
+    checkAll();
+    EXPECT_EQ(partNamed(QStringLiteral("Neu.par")).Result, Befund::OhneDaten);
+    EXPECT_EQ(partNamed(QStringLiteral("Blank.par")).Result, Befund::OhneDaten);
+    EXPECT_EQ(check.Count(Befund::OhneDaten), 2);
+}
+
+TEST_F(AbgleichTest, StoredRecordRemovedOrWithdrawnFromTheCatalogue) {
+    changeCatalogue("DELETE FROM STELVARN WHERE ID = 102;"
+                    "UPDATE STELVARN SET STATUS = 'A' WHERE ID = 201;"
+                    "UPDATE STELVARN SET STATUS = NULL WHERE ID = 403;");
+    checkAll();
+    const auto& removed = partNamed(QStringLiteral("RohrA.par"));
+    EXPECT_EQ(removed.Result, Befund::NichtImKatalog);
+    EXPECT_EQ(removed.Reason, QStringLiteral("Datensatz nicht mehr im Katalog"));
+    EXPECT_EQ(removed.ItemId, 102);
+    for (const char* name : {"Flach.par", "Blech.psm"}) {
+        const auto& withdrawn = partNamed(QString::fromUtf8(name));
+        EXPECT_EQ(withdrawn.Result, Befund::NichtFreigegeben) << name;
+        EXPECT_EQ(withdrawn.Reason, QStringLiteral("nicht mehr freigegeben")) << name;
+    }
+    // No message box for the missing record, as the window would show one.
+    EXPECT_TRUE(seams.messages.empty());
+}
+
+TEST_F(AbgleichTest, StepLeavesTheWindowsSharedStateAsItWas) {
+    modApp::CurrentTypeKey = QStringLiteral("FLACH");
+    modApp::IsPartMode = true;
+    modApp::CurrentItemId = 205;
+    modApp::StoredItemFound = true;
+    modApp::CurrentLength = 0.75;
+    const auto definitions = std::make_shared<SEPropColcls>();
+    modApp::PropertyDefinitions = definitions;
+    modApp::LastMessage = QStringLiteral("Meldung des Fensters");
+    checkAll();
+    EXPECT_EQ(modApp::CurrentTypeKey, QStringLiteral("FLACH"));
+    EXPECT_TRUE(modApp::IsPartMode);
+    EXPECT_FALSE(modApp::IsSheetMetalMode);
+    EXPECT_EQ(modApp::CurrentItemId, 205);
+    EXPECT_TRUE(modApp::StoredItemFound);
+    EXPECT_EQ(modApp::CurrentLength, 0.75);
+    EXPECT_EQ(modApp::PropertyDefinitions, definitions);
+    EXPECT_EQ(modApp::LastMessage, QStringLiteral("Meldung des Fensters"));
+}
+
+TEST_F(AbgleichTest, RefusesWithoutAnActiveAssembly) {
+    session = std::make_unique<standin::SessionScope>(featuretest::SessionJson("Rohr.par"));
+    EXPECT_FALSE(check.Start());
+    EXPECT_EQ(modApp::LastMessage, QStringLiteral("Keine Baugruppe aktiv"));
+    EXPECT_TRUE(check.Parts().empty());
+}
+
+} // namespace
