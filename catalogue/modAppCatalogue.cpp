@@ -274,24 +274,36 @@ bool LoadTypeDefinition() {
 
 namespace {
 
-/// Reads the chosen record into `item`, field by field; true when all were
-/// read. After a failure `item` holds what was read before it (`densityRead`
-/// says whether the density was).
+/// Runs `sql` and reads its first row into `item`, field by field; true
+/// when all were read. After a failure `item` holds what was read before it
+/// (`densityRead` says whether the density was).
+bool readItemRow(const QString& sql, ChosenItem& item, bool& densityRead);
+/// Takes the values read into `item` (the density only when `densityRead`)
+/// into DimensionValues (value 2), CurrentDensity and the definitions.
+void takeItemValues(const ChosenItem& item, bool densityRead);
+
+/// Reads the chosen record (the one the window's selections designate) as
+/// readItemRow does.
 bool readChosenItem(const ChoiceControls& controls, ChosenItem& item, bool& densityRead) {
     densityRead = false;
     if (!controls.ListHasSelection()) {
         LastMessage = QStringLiteral("Listenfeld auswählen");
         return false;
     }
+    QString sql = QStringLiteral("SELECT * FROM ") + Items::Table + QStringLiteral(" WHERE ") +
+                  Items::Key + QStringLiteral(" = ") + SqlString(CurrentTypeKey);
+    for (int i = 1; i <= ChoiceCount; ++i) {
+        const QString value =
+            i < ChoiceCount ? controls.SelectedChoiceText(i - 1) : controls.SelectedListText();
+        sql =
+            AddSqlCondition(sql, AdditionalDB::LevelCondition(ChoiceTable(i).Column, value), kAnd);
+    }
+    return readItemRow(sql, item, densityRead);
+}
+
+bool readItemRow(const QString& sql, ChosenItem& item, bool& densityRead) {
+    densityRead = false;
     try {
-        QString sql = QStringLiteral("SELECT * FROM ") + Items::Table + QStringLiteral(" WHERE ") +
-                      Items::Key + QStringLiteral(" = ") + SqlString(CurrentTypeKey);
-        for (int i = 1; i <= ChoiceCount; ++i) {
-            const QString value =
-                i < ChoiceCount ? controls.SelectedChoiceText(i - 1) : controls.SelectedListText();
-            sql = AddSqlCondition(sql, AdditionalDB::LevelCondition(ChoiceTable(i).Column, value),
-                                  kAnd);
-        }
         if (RunQuery(sql) == 1) {
             // Only a part has dimensions to write. In sheet-metal mode the
             // dimension table is still the one of a part looked at before,
@@ -345,6 +357,40 @@ bool LoadChosenItem(const ChoiceControls& controls) {
     bool densityRead = false;
     const bool read = readChosenItem(controls, item, densityRead);
     // What was read before a failure is kept, as each value was taken.
+    takeItemValues(item, densityRead);
+    if (read) {
+        ChosenItemId = item.Id;
+    }
+    return read;
+}
+
+std::optional<ChosenItem> ReadStoredItem() {
+    ChosenItem item;
+    bool densityRead = false;
+    if (!readItemRow(QStringLiteral("SELECT * FROM ") + Items::Table + QStringLiteral(" WHERE ") +
+                         Items::Id + QStringLiteral(" = ") + QString::number(CurrentItemId) +
+                         QStringLiteral(" AND ") + Items::Key + QStringLiteral(" = ") +
+                         SqlString(CurrentTypeKey),
+                     item, densityRead)) {
+        return std::nullopt;
+    }
+    return item;
+}
+
+void UseChosenItem(const ChosenItem& item) {
+    if (PropertyDefinitions) {
+        for (const auto& definition : PropertyDefinitions->NewEnum()) {
+            definition->HasVal = false;
+            definition->PropVal = Variant();
+        }
+    }
+    takeItemValues(item, true);
+    ChosenItemId = item.Id;
+}
+
+namespace {
+
+void takeItemValues(const ChosenItem& item, bool densityRead) {
     for (int f = 1; f <= static_cast<int>(item.Dimensions.size()); ++f) {
         DimensionValues(f).Chosen = item.Dimensions[static_cast<std::size_t>(f - 1)];
     }
@@ -359,11 +405,9 @@ bool LoadChosenItem(const ChoiceControls& controls) {
             definition->HasVal = true;
         }
     }
-    if (read) {
-        ChosenItemId = item.Id;
-    }
-    return read;
 }
+
+} // namespace
 
 StoredItemState FindStoredItem() {
     try {

@@ -72,6 +72,15 @@ std::optional<ChosenItem> ReadChosenItem(const ChoiceControls& controls);
 /// Expects LoadTypeDefinition to have run for the current type.
 bool LoadChosenItem(const ChoiceControls& controls);
 
+/// Reads the record CurrentItemId of the stock type CurrentTypeKey, the
+/// record a part stores, as ReadChosenItem reads the record the window
+/// designates (the same messages, nothing of the shared state changed).
+std::optional<ChosenItem> ReadStoredItem();
+/// Takes `item` as the chosen record, as LoadChosenItem takes the one it
+/// reads: every definition first loses its value, then DimensionValues
+/// (value 2), CurrentDensity, the definitions' values and ChosenItemId.
+void UseChosenItem(const ChosenItem& item);
+
 /// What the catalogue holds for the record CurrentItemId of CurrentTypeKey.
 enum class StoredItemState {
     Released,    ///< there, STATUS "L"

@@ -3,8 +3,11 @@
 #include "sefeature/SEAbgleichcls.h"
 
 #include "app/SharedState.h"
+#include "catalogue/SEBlechcls.h"
 #include "catalogue/modAppCatalogue.h"
 #include "sefeature/SEGetFeatcls.h"
+#include "seservices/SEPropTablecls.h"
+#include "seservices/automation/BusConnection.h"
 #include "seservices/automation/DispIds.h"
 
 #include <algorithm>
@@ -18,6 +21,7 @@ namespace {
 
 const QString kNotInCatalogue = QStringLiteral("Datensatz nicht mehr im Katalog");
 const QString kNotReleased = QStringLiteral("nicht mehr freigegeben");
+const QString kBendNotInCatalogue = QStringLiteral("Biegewert nicht mehr im Katalog");
 /// Occurrences inside a sub-assembly are named by the way down to them.
 const QString kPathSeparator = QStringLiteral("/");
 
@@ -159,14 +163,13 @@ bool SEAbgleichcls::CheckNext() {
     return true;
 }
 
-void SEAbgleichcls::check(Teil& part) {
-    const SharedStateScope keep;
-    modApp::LastMessage.clear();
-    part.Differences.clear();
+std::optional<PlannedWrites::Plan>
+SEAbgleichcls::plan(Teil& part, std::optional<modApp::ChosenItem>& item,
+                    std::optional<PlannedWrites::BendChoice>& bend) {
     part.Reason.clear();
     if (!se_->IdentifyDocument(part.Document) || !modApp::StoredItemFound) {
         part.Result = Befund::OhneDaten;
-        return;
+        return std::nullopt;
     }
     part.TypeKey = modApp::CurrentTypeKey;
     part.ItemId = modApp::CurrentItemId;
@@ -174,30 +177,231 @@ void SEAbgleichcls::check(Teil& part) {
     case modApp::StoredItemState::Missing:
         part.Result = Befund::NichtImKatalog;
         part.Reason = kNotInCatalogue;
-        return;
+        return std::nullopt;
     case modApp::StoredItemState::NotReleased:
         part.Result = Befund::NichtFreigegeben;
         part.Reason = kNotReleased;
-        return;
+        return std::nullopt;
     case modApp::StoredItemState::Unreadable:
         part.Result = Befund::Fehler;
         part.Reason = modApp::LastMessage;
-        return;
+        return std::nullopt;
     case modApp::StoredItemState::Released:
         break;
     }
-    if (!modApp::LoadTypeDefinition()) {
+    // The record is there, so the load finds it and shows no message box
+    // about a missing record.
+    if (!modApp::LoadTypeDefinition() || !(item = modApp::ReadStoredItem())) {
         part.Result = Befund::Fehler;
         part.Reason = modApp::LastMessage;
+        return std::nullopt;
+    }
+    const bool sheet = modApp::IsSheetMetalMode;
+    bend.reset();
+    if (sheet) {
+        // The stored bend record, or for a sheet without one the thickness
+        // of its record's thickness level, as the window preselects them.
+        const int32_t bendId = modApp::CurrentBendId;
+        if (bendId > 0) {
+            std::shared_ptr<SEBlechItemcls> record;
+            if (modApp::BendTable) {
+                for (const auto& candidate : modApp::BendTable->NewEnum()) {
+                    if (candidate->ID == bendId) {
+                        record = candidate;
+                    }
+                }
+            }
+            if (!record) {
+                part.Result = Befund::NichtImKatalog;
+                part.Reason = kBendNotInCatalogue;
+                return std::nullopt;
+            }
+            bend = PlannedWrites::BendFrom(record.get(), QString(), true);
+        } else if (modApp::ThicknessLevel >= 1 && modApp::ThicknessLevel <= modApp::ChoiceCount) {
+            bend = PlannedWrites::BendFrom(
+                nullptr, modApp::ChoiceTable(modApp::ThicknessLevel).Value, false);
+        }
+        if (!bend) {
+            part.Result = Befund::Fehler;
+            part.Reason = QStringLiteral("Kein Biegewert gespeichert");
+            return std::nullopt;
+        }
+    }
+    // The part keeps its own length: the request names none.
+    return se_->PlanWrites(PlannedWrites::RequestFor(*item, modApp::PropertyDefinitions.get(),
+                                                     sheet, std::nullopt, bend));
+}
+
+void SEAbgleichcls::check(Teil& part) {
+    const SharedStateScope keep;
+    modApp::LastMessage.clear();
+    part.Differences.clear();
+    std::optional<modApp::ChosenItem> item;
+    std::optional<PlannedWrites::BendChoice> bend;
+    const std::optional<PlannedWrites::Plan> planned = plan(part, item, bend);
+    if (!planned) {
         return;
     }
-    // The comparison with the planned writes comes here.
-    part.Result = Befund::Gleich;
+    part.Differences = differencesOf(*planned);
+    part.Result = part.Differences.empty() ? Befund::Gleich : Befund::Abweichend;
 }
 
 bool SEAbgleichcls::Update(int index) {
-    (void)index;
-    return false;
+    if (index < 0 || index >= next_) {
+        return false;
+    }
+    Teil& part = parts_[static_cast<size_t>(index)];
+    if (part.Result != Befund::Abweichend || part.Update == Stand::Aktualisiert) {
+        return false;
+    }
+    const SharedStateScope keep;
+    modApp::LastMessage.clear();
+    // The CAD application's events wait while the part is written, as
+    // during "do".
+    const cadbus::BusConnection::HeldEvents held;
+    std::optional<modApp::ChosenItem> item;
+    std::optional<PlannedWrites::BendChoice> bend;
+    const Befund found = part.Result;
+    const std::optional<PlannedWrites::Plan> planned = plan(part, item, bend);
+    if (!planned) {
+        // The part or the catalogue changed since the check: nothing written.
+        if (part.Reason.isEmpty()) {
+            part.Reason = QStringLiteral("kein Bibliotheksteil mehr");
+        }
+        part.Result = found;
+        part.Update = Stand::Fehlgeschlagen;
+        return false;
+    }
+    modApp::UseChosenItem(*item);
+    bool written = carryOut(*planned, bend);
+    QString reason = modApp::LastMessage;
+    if (written) {
+        // Read back: a value the CAD application refused without a failure
+        // still differs.
+        std::optional<modApp::ChosenItem> again;
+        std::optional<PlannedWrites::BendChoice> againBend;
+        const std::optional<PlannedWrites::Plan> after = plan(part, again, againBend);
+        const std::vector<Abweichung> left =
+            after ? differencesOf(*after) : std::vector<Abweichung>{};
+        if (!after || !left.empty()) {
+            written = false;
+            reason =
+                after ? QStringLiteral("weiter abweichend: ") + left.front().What : part.Reason;
+        }
+    }
+    part.Result = found;
+    if (!written) {
+        restore(*planned);
+        // Whether the part has what it had is read back, not taken from the
+        // writes' results: a write that failed changed nothing.
+        std::optional<modApp::ChosenItem> now;
+        std::optional<PlannedWrites::BendChoice> nowBend;
+        const std::optional<PlannedWrites::Plan> after = plan(part, now, nowBend);
+        const bool restored = after && sameOldValues(*planned, *after);
+        part.Update = Stand::Fehlgeschlagen;
+        part.Reason = reason.isEmpty() ? QStringLiteral("Fehler beim Schreiben") : reason;
+        if (!restored) {
+            part.Reason += QStringLiteral(" (nicht vollständig zurückgesetzt)");
+        }
+        return false;
+    }
+    part.Update = Stand::Aktualisiert;
+    part.Reason.clear();
+    return true;
+}
+
+bool SEAbgleichcls::carryOut(const PlannedWrites::Plan& planned,
+                             const std::optional<PlannedWrites::BendChoice>& bend) {
+    // The steps of "do" in its order, from the plan.
+    const std::vector<PlannedWrites::Entry> density = planned.Of(PlannedWrites::Kind::Density);
+    const auto writeDensity = [&] { return density.empty() || se_->WriteDichte(density.front()); };
+    if (planned.sheetMetal) {
+        return se_->WriteBiegeWerte(bend) && writeDensity();
+    }
+    return se_->SetNewValues(planned.entries) && writeDensity() &&
+           se_->SetNewProps(planned.entries);
+}
+
+void SEAbgleichcls::restore(const PlannedWrites::Plan& planned) {
+    using PlannedWrites::Kind;
+    // Each value the write was to change gets its old value back; one that
+    // could not be read before is left as it is now. The writes' own results
+    // do not count: the caller reads the part back.
+    std::vector<PlannedWrites::Entry> back;
+    for (const PlannedWrites::Entry& entry : planned.entries) {
+        if (!entry.changed() || !entry.known()) {
+            continue;
+        }
+        PlannedWrites::Entry old = entry;
+        old.oldValue = entry.newValue;
+        old.newValue = *entry.oldValue;
+        old.written = *entry.oldValue;
+        if (old.kind == Kind::Property) {
+            old.remove = entry.oldValue->isEmpty() || entry.oldValue->isNull();
+        }
+        if (old.kind == Kind::BendValue) {
+            // A bend value lives in the variable its entry names: written
+            // back as any other variable of the part.
+            old.kind = Kind::Dimension;
+        }
+        back.push_back(std::move(old));
+    }
+    const auto has = [&back](Kind kind) {
+        return std::any_of(back.begin(), back.end(),
+                           [kind](const PlannedWrites::Entry& e) { return e.kind == kind; });
+    };
+    if (has(Kind::Dimension) || has(Kind::Length) || has(Kind::Record)) {
+        se_->SetNewValues(back);
+    }
+    for (const PlannedWrites::Entry& entry : back) {
+        if (entry.kind == Kind::Density) {
+            se_->WriteDichte(entry);
+        }
+    }
+    if (has(Kind::Property)) {
+        se_->SetNewProps(back);
+    }
+    SEPropTablecls table;
+    for (const PlannedWrites::Entry& entry : back) {
+        if (entry.kind == Kind::SheetTable) {
+            table.WriteProp(se_->TargetDocument(), entry.set, entry.name, entry.typeCode,
+                            entry.written);
+        }
+    }
+}
+
+bool SEAbgleichcls::sameOldValues(const PlannedWrites::Plan& before,
+                                  const PlannedWrites::Plan& after) {
+    for (const PlannedWrites::Entry& entry : before.entries) {
+        if (!entry.known()) {
+            continue;
+        }
+        const auto again = std::find_if(
+            after.entries.begin(), after.entries.end(), [&entry](const PlannedWrites::Entry& e) {
+                return e.kind == entry.kind && e.set == entry.set && e.name == entry.name;
+            });
+        if (again == after.entries.end() || !again->known() ||
+            again->OldText() != entry.OldText()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<SEAbgleichcls::Abweichung>
+SEAbgleichcls::differencesOf(const PlannedWrites::Plan& planned) {
+    std::vector<Abweichung> result;
+    for (const PlannedWrites::Entry& entry : planned.entries) {
+        if (!entry.changed()) {
+            continue;
+        }
+        QString what = entry.KindText();
+        if (!entry.name.isEmpty()) {
+            what += u' ' + entry.name;
+        }
+        result.push_back(Abweichung{what, entry.OldText(), entry.NewText()});
+    }
+    return result;
 }
 
 int SEAbgleichcls::Count(Befund result) const {

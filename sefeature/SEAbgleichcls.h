@@ -15,12 +15,15 @@
 // show progress and stop between two parts. User-interface thread only.
 #pragma once
 
+#include "catalogue/modAppCatalogue.h"
+#include "sefeature/PlannedWrites.h"
 #include "seservices/automation/Automation.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SEGetFeatcls;
@@ -105,6 +108,21 @@ private:
               std::vector<QString>& open);
     /// Reads part `part` and compares it; the result goes into the part.
     void check(Teil& part);
+    /// Identifies `part`, looks its stored record up and plans the writes of
+    /// "do" for it with the part's own length: the plan, or empty with the
+    /// part's Result and Reason saying why there is none. `item` and `bend`
+    /// receive the record and the sheet's bend choice the plan is made of.
+    std::optional<PlannedWrites::Plan> plan(Teil& part, std::optional<modApp::ChosenItem>& item,
+                                            std::optional<PlannedWrites::BendChoice>& bend);
+    /// The writes of "do" from `planned`, in its order; false when one fails.
+    bool carryOut(const PlannedWrites::Plan& planned,
+                  const std::optional<PlannedWrites::BendChoice>& bend);
+    /// Writes back the old value of every entry of `planned` that changes.
+    void restore(const PlannedWrites::Plan& planned);
+    /// True when every value `before` could read reads the same in `after`.
+    static bool sameOldValues(const PlannedWrites::Plan& before, const PlannedWrites::Plan& after);
+    /// The entries of `planned` that change, as the user reads them.
+    static std::vector<Abweichung> differencesOf(const PlannedWrites::Plan& planned);
 
     std::unique_ptr<SEGetFeatcls> se_;
     std::vector<Teil> parts_;

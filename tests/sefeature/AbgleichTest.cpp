@@ -7,6 +7,7 @@
 #include "catalogue/SEPropColcls.h"
 #include "catalogue/engine/Recordset.h"
 #include "sefeature/SEAbgleichcls.h"
+#include "seservices/standin/Faults.h"
 #include "tests/sefeature/FeatureFixture.h"
 
 #include <sqlite3.h>
@@ -16,16 +17,23 @@ using Befund = SEAbgleichcls::Befund;
 
 namespace {
 
-/// A linked part of stock type `type` carrying record `id` (0: none yet).
-QString part(const QString& name, const QString& type, int id) {
+/// A linked part of stock type `type` carrying record `id` (0: none yet),
+/// a variable for each of `dims` and the length 1.2 m.
+QString part(const QString& name, const QString& type, int id, const QStringList& dims = {}) {
+    QStringList variables;
+    for (const QString& dim : dims) {
+        variables << QStringLiteral(R"({"name": "%1", "value": 0.01})").arg(dim);
+    }
+    variables << QStringLiteral(
+        R"({"name": "Länge", "dimension": true, "marker": "", "kind": 1, "value": 1.2})");
     return QStringLiteral(R"({"name": "%1", "type": "part", "fullName": "C:\\Teile\\%1",
      "models": [{"name": "Modell", "volume": 0.0002, "features": [
        {"name": "Profil", "attributeSets": [{"name": "Stelvarn", "attributes": [
           {"name": "Typ", "type": 8, "value": "%2"},
           {"name": "IsFixed", "type": 11, "value": true},
           {"name": "Default", "type": 3, "value": %3}]}]}]}],
-     "variables": [{"name": "Länge", "dimension": true, "marker": "", "kind": 1, "value": 1.2}]})")
-        .arg(name, type, QString::number(id));
+     "variables": [%4]})")
+        .arg(name, type, QString::number(id), variables.join(QStringLiteral(", ")));
 }
 
 QByteArray assemblySession() {
@@ -40,8 +48,10 @@ QByteArray assemblySession() {
         QStringLiteral(R"({"name": "Unter.asm", "type": "assembly", "occurrences": [
            {"name": "RohrA.par:1", "document": "RohrA.par"},
            {"name": "Flach.par:1", "document": "Flach.par"}]})"),
-        part(QStringLiteral("RohrA.par"), QStringLiteral("ROHR"), 102),
-        part(QStringLiteral("Flach.par"), QStringLiteral("FLACH"), 201),
+        part(QStringLiteral("RohrA.par"), QStringLiteral("ROHR"), 102,
+             {QStringLiteral("Durchmesser"), QStringLiteral("Wanddicke")}),
+        part(QStringLiteral("Flach.par"), QStringLiteral("FLACH"), 201,
+             {QStringLiteral("Breite"), QStringLiteral("Dicke")}),
         part(QStringLiteral("Neu.par"), QStringLiteral("ROHR"), 0),
         QStringLiteral(R"({"name": "Blank.par", "type": "part",
            "models": [{"name": "Modell", "features": [{"name": "Block"}]}]})"),
@@ -99,6 +109,32 @@ protected:
             }
         }
         throw std::runtime_error("no part " + name.toStdString());
+    }
+
+    /// Brings every differing part up to date; the parts that failed.
+    QStringList updateAll() {
+        QStringList failed;
+        for (int i = 0; i < static_cast<int>(check.Parts().size()); ++i) {
+            if (check.Parts()[static_cast<size_t>(i)].Result == Befund::Abweichend &&
+                !check.Update(i)) {
+                failed << check.Parts()[static_cast<size_t>(i)].Name + QStringLiteral(": ") +
+                              check.Parts()[static_cast<size_t>(i)].Reason;
+            }
+        }
+        return failed;
+    }
+
+    /// What differs in part `name`, one "what: old -> new" each.
+    QStringList differences(const QString& name) const {
+        QStringList result;
+        for (const auto& d : partNamed(name).Differences) {
+            result << d.What + QStringLiteral(": ") + d.Old + QStringLiteral(" -> ") + d.New;
+        }
+        return result;
+    }
+
+    double value(const QString& doc, const QString& name) const {
+        return variable(doc, name)->Value();
     }
 
     SEAbgleichcls check;
@@ -168,6 +204,81 @@ TEST_F(AbgleichTest, StepLeavesTheWindowsSharedStateAsItWas) {
     EXPECT_EQ(modApp::CurrentLength, 0.75);
     EXPECT_EQ(modApp::PropertyDefinitions, definitions);
     EXPECT_EQ(modApp::LastMessage, QStringLiteral("Meldung des Fensters"));
+}
+
+TEST_F(AbgleichTest, UpdateBringsThePartsToTheirRecordKeepingTheirLength) {
+    checkAll();
+    // New parts: nothing written into them yet, so everything differs.
+    for (const char* name : {"RohrA.par", "Flach.par"}) {
+        EXPECT_EQ(partNamed(QString::fromUtf8(name)).Result, Befund::Abweichend) << name;
+    }
+    EXPECT_TRUE(differences(QStringLiteral("RohrA.par"))
+                    .contains(QStringLiteral("Maß Durchmesser: 10 mm -> 42,4 mm")))
+        << differences(QStringLiteral("RohrA.par")).join(u'\n').toStdString();
+    // Nothing is written by the check itself.
+    EXPECT_EQ(value(QStringLiteral("RohrA.par"), QStringLiteral("Durchmesser")), 0.01);
+
+    EXPECT_EQ(updateAll(), QStringList());
+    EXPECT_EQ(partNamed(QStringLiteral("RohrA.par")).Update, SEAbgleichcls::Stand::Aktualisiert);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("RohrA.par"), QStringLiteral("Durchmesser")), 0.0424);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Flach.par"), QStringLiteral("Dicke")), 0.005);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("RohrA.par"), QStringLiteral("Länge")), 1.2);
+    EXPECT_EQ(property(QStringLiteral("RohrA.par"), QStringLiteral("Custom"),
+                       QStringLiteral("Werkstoff")),
+              Variant(QStringLiteral("P235TR1")));
+
+    SEAbgleichcls again;
+    ASSERT_TRUE(again.Start());
+    while (again.CheckNext()) {
+    }
+    EXPECT_EQ(again.Count(Befund::Abweichend), 0);
+    EXPECT_EQ(again.Count(Befund::Gleich), 3);
+}
+
+TEST_F(AbgleichTest, AfterACatalogueChangeExactlyTheChangedValuesDiffer) {
+    checkAll();
+    ASSERT_EQ(updateAll(), QStringList());
+    changeCatalogue("UPDATE STELVARN SET DIM1 = 0.0425 WHERE ID = 102;"
+                    "UPDATE STELVARN SET Dichte = 7860 WHERE ID = 201;"
+                    "UPDATE STELVARN SET Werkstoff = 'DC04' WHERE ID = 403;");
+    SEAbgleichcls second;
+    ASSERT_TRUE(second.Start());
+    while (second.CheckNext()) {
+    }
+    QStringList found;
+    for (const auto& p : second.Parts()) {
+        for (const auto& d : p.Differences) {
+            found << p.Name + QStringLiteral(" ") + d.What + QStringLiteral(": ") + d.Old +
+                         QStringLiteral(" -> ") + d.New;
+        }
+    }
+    EXPECT_EQ(found, (QStringList{"RohrA.par Maß Durchmesser: 42,4 mm -> 42,5 mm",
+                                  "Flach.par Dichte: 7850 -> 7860",
+                                  "Blech.psm Eigenschaft Werkstoff: DC01 -> DC04"}));
+}
+
+TEST_F(AbgleichTest, APartThatFailsToWriteKeepsWhatItHadAndTheOthersGoOn) {
+    checkAll();
+    // The density comes after the dimensions: they are written back.
+    standin::Faults::Arm(QStringLiteral("doc:RohrA.par/Models(1)"),
+                         automation::Member("ComputePhysicalProperties"),
+                         {.times = standin::Faults::Always});
+    const QStringList failed = updateAll();
+    ASSERT_EQ(failed.size(), 1) << failed.join(u'\n').toStdString();
+    EXPECT_TRUE(failed.front().startsWith(QStringLiteral("RohrA.par: ")))
+        << failed.front().toStdString();
+    EXPECT_EQ(partNamed(QStringLiteral("RohrA.par")).Update, SEAbgleichcls::Stand::Fehlgeschlagen);
+    EXPECT_FALSE(
+        partNamed(QStringLiteral("RohrA.par")).Reason.contains(QStringLiteral("zurückgesetzt")))
+        << partNamed(QStringLiteral("RohrA.par")).Reason.toStdString();
+    EXPECT_EQ(value(QStringLiteral("RohrA.par"), QStringLiteral("Durchmesser")), 0.01);
+    EXPECT_EQ(value(QStringLiteral("RohrA.par"), QStringLiteral("Wanddicke")), 0.01);
+    EXPECT_EQ(stockAttribute(QStringLiteral("RohrA.par"), QStringLiteral("Default")).toLong(), 102);
+    EXPECT_FALSE(
+        property(QStringLiteral("RohrA.par"), QStringLiteral("Custom"), QStringLiteral("Werkstoff"))
+            .isString());
+    EXPECT_EQ(partNamed(QStringLiteral("Flach.par")).Update, SEAbgleichcls::Stand::Aktualisiert);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Flach.par"), QStringLiteral("Dicke")), 0.005);
 }
 
 TEST_F(AbgleichTest, RefusesWithoutAnActiveAssembly) {
