@@ -255,9 +255,12 @@ void frmAbgleich::fillList() {
         row->setData(ColPart, Qt::UserRole, index);
         row->setText(ColWhat, findingText(part));
         row->setText(ColState, stateText(part));
+        // Only a part that differs can be ticked for "Aktualisieren".
         if (part.Result == Befund::Abweichend && part.Update != Stand::Aktualisiert) {
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(ColPart, ticked.count(index) ? Qt::Checked : Qt::Unchecked);
+        } else {
+            row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
         }
         for (const auto& difference : part.Differences) {
             auto* child = new QTreeWidgetItem(row);
