@@ -292,11 +292,19 @@ bool readChosenItem(const ChoiceControls& controls, ChosenItem& item, bool& dens
     }
     QString sql = QStringLiteral("SELECT * FROM ") + Items::Table + QStringLiteral(" WHERE ") +
                   Items::Key + QStringLiteral(" = ") + SqlString(CurrentTypeKey);
-    for (int i = 1; i <= ChoiceCount; ++i) {
-        const QString value =
-            i < ChoiceCount ? controls.SelectedChoiceText(i - 1) : controls.SelectedListText();
-        sql =
-            AddSqlCondition(sql, AdditionalDB::LevelCondition(ChoiceTable(i).Column, value), kAnd);
+    try {
+        for (int i = 1; i <= ChoiceCount; ++i) {
+            const QString value =
+                i < ChoiceCount ? controls.SelectedChoiceText(i - 1) : controls.SelectedListText();
+            sql = AddSqlCondition(sql, AdditionalDB::LevelCondition(ChoiceTable(i).Column, value),
+                                  kAnd);
+        }
+    } catch (const std::exception&) {
+        // A value that is no number on a numeric level: no such record.
+        if (LastMessage.isEmpty()) {
+            LastMessage = QStringLiteral("Datensatz nicht gefunden");
+        }
+        return false;
     }
     return readItemRow(sql, item, densityRead);
 }

@@ -16,7 +16,6 @@
 #include "tests/ui/WindowControls.h"
 #include "tools/katalog/KatalogTool.h"
 #include "ui/frmAbgleich.h"
-#include "ui/frmImage.h"
 #include "ui/frmMain.h"
 
 #include <QDir>
@@ -153,8 +152,7 @@ protected:
         cadbus::BusLookup::Install();
     }
     void TearDown() override {
-        form_.reset();
-        images_.reset();
+        forms.Release();
         modApp::SetStartupSteps({});
         host.Quit();
         cadbus::BusLookup::Remove();
@@ -181,19 +179,15 @@ protected:
     }
 
     bool startTool() {
-        modApp::SetStartupSteps(ProgramWiring::StartupSteps([this] {
-            images_ = std::make_unique<ui::frmImage>();
-            form_ = std::make_unique<ui::frmMain>(*images_);
-            form_->Form_Load();
-        }));
-        return !ends([] { modMain::Main(); }) && form_ && form_->isVisible();
+        modApp::SetStartupSteps(ProgramWiring::StartupSteps(forms));
+        return !ends([] { modMain::Main(); }) && forms.MainWindow() &&
+               forms.MainWindow()->isVisible();
     }
 
     /// Ends the tool with "exit", as the user does after a run.
     void endTool() {
         EXPECT_TRUE(ends([this] { pressToolbarEnding(3); }));
-        form_.reset();
-        images_.reset();
+        forms.Release();
     }
 
     template <class F> static bool ends(F&& action) {
@@ -305,14 +299,13 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
-    ui::frmMain& form() const override { return *form_; }
+    ui::frmMain& form() const override { return *forms.MainWindow(); }
 
     testsupport::SeamRecorder seams;
     testsupport::LocaleScope locale{QStringLiteral("de_DE")};
     HostProcess host;
     QString catalogue_;
-    std::unique_ptr<ui::frmImage> images_;
-    std::unique_ptr<ui::frmMain> form_;
+    ProgramWiring::Forms forms;
 };
 
 TEST_F(AbgleichEndToEnd, AfterACatalogueChangeListsExactlyTheChangedPartsAndBringsThemUpToDate) {

@@ -66,8 +66,7 @@ TEST_F(frmAbgleichTest, TheMenuOffersTheCheckOnlyForAnAssembly) {
     ASSERT_NE(abgleichEntry(), nullptr);
     EXPECT_FALSE(abgleichEntry()->isVisible());
     popup()->hide();
-    form_.reset();
-    images_.reset();
+    forms.Release();
 
     ASSERT_TRUE(Start("Baugruppe.asm"));
     openPopup();
