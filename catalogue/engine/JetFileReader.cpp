@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -611,11 +613,13 @@ bool mappedUsage(const unsigned char* map, size_t size, const FileMapping& mappi
     return false;
 }
 
-/// A large table read directly is split into runs of its data pages, each
-/// decoded on a thread of its own, on a libmdb handle of its own (a handle
-/// is not safe to share), into an in-memory database of its own; the runs
-/// are then appended in page order, so the rows keep the order of a read on
-/// one thread.
+/// A large table read directly is split into runs of its data pages, more
+/// runs than threads. Each thread, on a libmdb handle of its own (a handle is
+/// not safe to share), takes the next run and decodes it into an in-memory
+/// database of its own; meanwhile the caller's thread appends the finished
+/// runs in page order, each as soon as it and the runs before it are read, so
+/// the rows keep the order of a read on one thread and the appending goes on
+/// beside the decoding.
 class PartedRead {
 public:
     PartedRead(const QString& path, const FileHeader& header, unsigned entryIndex,
@@ -646,43 +650,60 @@ public:
         return pages;
     }
 
-    /// Reads the rows of `pages` in `parts` runs and appends them to the
-    /// loader's current table. False, with nothing appended, when a run
-    /// fails: the caller then reads the table on one thread, which reports
-    /// the fault with its row as always.
-    bool run(const std::vector<long>& pages, unsigned parts, TableLoader& loader) {
+    /// Reads the rows of `pages` in `runs` runs on at most `threads` threads
+    /// and appends them to the loader's current table. Once the integer key
+    /// no longer holds (see TableLoader::keyHeld) nothing more is read. False
+    /// when a run fails or no thread could be started: rows of earlier runs
+    /// may have been appended, so the caller begins the table anew and reads
+    /// it on one thread, which reports the fault with its row as always.
+    bool run(const std::vector<long>& pages, unsigned runs, unsigned threads, TableLoader& loader) {
         static std::atomic<unsigned> serial{0};
-        const unsigned id = serial++;
-        parts_.resize(parts);
-        std::vector<std::thread> threads;
-        const size_t per = (pages.size() + parts - 1) / parts;
-        bool started = true;
-        // Each run starts as soon as its handle is ready, so the set-up of
-        // the later runs goes on beside the reading of the earlier ones.
-        try {
-            for (unsigned p = 0; p < parts; ++p) {
-                prepare(parts_[p], QByteArray::number(id) + '-' + QByteArray::number(p));
-                const size_t first = std::min(pages.size(), p * per);
-                const size_t count = std::min(pages.size(), first + per) - first;
-                threads.emplace_back([this, p, &pages, first, count] {
-                    read(parts_[p], pages.data() + first, count);
-                });
+        id_ = serial++;
+        runs_ = std::vector<Run>(runs);
+        const size_t per = (pages.size() + runs - 1) / runs;
+        for (unsigned r = 0; r < runs; ++r) {
+            runs_[r].first = std::min(pages.size(), r * per);
+            runs_[r].count = std::min(pages.size(), runs_[r].first + per) - runs_[r].first;
+        }
+        workers_ = std::vector<Worker>(threads);
+        std::vector<std::thread> started;
+        // Whatever way this ends, the threads are stopped and joined first.
+        struct Joiner {
+            PartedRead& read;
+            std::vector<std::thread>& threads;
+            ~Joiner() {
+                read.stop();
+                for (std::thread& thread : threads) {
+                    thread.join();
+                }
             }
-        } catch (const std::system_error&) {
-            // No thread to be had: the table is read on this one.
-            started = false;
+        } joiner{*this, started};
+        // Each thread starts as soon as its handle is ready, so the set-up of
+        // the later ones goes on beside the reading of the first runs.
+        try {
+            for (unsigned w = 0; w < threads; ++w) {
+                prepare(workers_[w]);
+                started.emplace_back([this, w, &pages] { work(workers_[w], pages); });
+            }
         } catch (const std::exception&) {
-            started = false;
+            // No further handle or thread to be had: those started read every run.
         }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-        if (!started || std::any_of(parts_.begin(), parts_.end(),
-                                    [](const Part& part) { return part.failed; })) {
+        if (started.empty()) {
             return false;
         }
-        for (const Part& part : parts_) {
-            loader.appendRowsFrom(part.uri, part.range);
+        for (Run& run : runs_) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                finished_.wait(lock, [&run] { return run.state != State::Reading; });
+                if (run.state == State::Failed) {
+                    return false;
+                }
+            }
+            loader.appendRowsFrom(run.uri, run.range);
+            run.db.reset();
+            if (!loader.keyHeld()) {
+                break;
+            }
         }
         return true;
     }
@@ -691,55 +712,93 @@ private:
     struct SqliteCloser {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
-    struct Part {
+    /// A thread's libmdb handle and the table opened on it.
+    struct Worker {
         MdbPointer mdb;
         std::unique_ptr<OpenTable> table;
+    };
+    enum class State { Reading, Read, Failed };
+    struct Run {
+        size_t first = 0; // the run's pages, by their index in the page list
+        size_t count = 0;
         std::unique_ptr<sqlite3, SqliteCloser> db;
         QByteArray uri;
         TableLoader::KeyRange range; // of the integer key, when there is one
-        bool failed = false;
+        State state = State::Reading;
     };
 
-    /// Opens the part's handle, table and database on this thread: libmdb's
-    /// set-up is not known to be safe on several threads at once.
-    void prepare(Part& part, const QByteArray& name) {
-        part.mdb = openFile(path_, header_);
-        MdbCatalogEntry* entry = userTable(part.mdb.get(), entryIndex_);
+    /// Opens a thread's handle and table on this thread: libmdb's set-up is
+    /// not known to be safe on several threads at once.
+    void prepare(Worker& worker) {
+        worker.mdb = openFile(path_, header_);
+        MdbCatalogEntry* entry = userTable(worker.mdb.get(), entryIndex_);
         if (entry == nullptr || QString::fromUtf8(entry->object_name) != table_.name()) {
             damaged(path_, QStringLiteral("Tabellenverzeichnis nicht lesbar"));
         }
-        part.table = std::make_unique<OpenTable>(entry, path_);
-        if (part.table->columns().size() != table_.columns().size()) {
+        worker.table = std::make_unique<OpenTable>(entry, path_);
+        if (worker.table->columns().size() != table_.columns().size()) {
             damaged(path_,
                     QStringLiteral("Spalten der Tabelle '%1' nicht lesbar").arg(table_.name()));
         }
+    }
+
+    /// Opens the in-memory database run `index` is decoded into.
+    void openDatabase(Run& run, unsigned index) {
         // A memdb name starting with "/" is shared by the connections of the
         // process, so the loader's connection can attach it.
-        part.uri =
-            "file:/stelvarn-teil-" + QByteArray::number(::getpid()) + '-' + name + "?vfs=memdb";
+        run.uri = "file:/stelvarn-teil-" + QByteArray::number(::getpid()) + '-' +
+                  QByteArray::number(id_) + '-' + QByteArray::number(index) + "?vfs=memdb";
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(part.uri.constData(), &raw,
+        const int rc = sqlite3_open_v2(run.uri.constData(), &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                            SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                        nullptr);
-        part.db.reset(raw);
+        run.db.reset(raw);
         if (rc != SQLITE_OK || JetText::Install(raw) != SQLITE_OK) {
             throw EngineError(QStringLiteral("Die Datenbank kann nicht angelegt werden."));
         }
         sqlite3_exec(raw, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
     }
 
-    void read(Part& part, const long* pages, size_t count) noexcept {
-        try {
-            TableLoader loader(part.db.get(), path_);
-            loader.beginTable(table_.name(), table_.columns(), integerKey_);
-            TableReader(part.mdb.get(), *part.table, path_, loader)
-                .readPages(pages, count, mapping_);
-            part.range = loader.keyRange();
-            loader.finish();
-        } catch (...) {
-            part.failed = true;
+    /// A thread's loop: the next run not taken, until none is left or the
+    /// read is stopped.
+    void work(Worker& worker, const std::vector<long>& pages) noexcept {
+        for (;;) {
+            unsigned index = 0;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (stopped_ || next_ >= runs_.size()) {
+                    return;
+                }
+                index = next_++;
+            }
+            Run& run = runs_[index];
+            bool read = false;
+            try {
+                openDatabase(run, index);
+                TableLoader loader(run.db.get(), path_);
+                loader.beginTable(table_.name(), table_.columns(), integerKey_);
+                TableReader(worker.mdb.get(), *worker.table, path_, loader)
+                    .readPages(pages.data() + run.first, run.count, mapping_);
+                run.range = loader.keyRange();
+                loader.finish();
+                read = true;
+            } catch (...) {
+                read = false;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                run.state = read ? State::Read : State::Failed;
+                stopped_ = stopped_ || !read;
+            }
+            finished_.notify_all();
         }
+    }
+
+    /// No thread takes another run.
+    void stop() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopped_ = true;
     }
 
     const QString& path_;
@@ -748,7 +807,13 @@ private:
     const OpenTable& table_;
     const FileMapping& mapping_;
     int integerKey_;
-    std::vector<Part> parts_;
+    unsigned id_ = 0;
+    std::vector<Worker> workers_;
+    std::vector<Run> runs_;
+    std::mutex mutex_; // guards next_, stopped_ and the runs' states
+    std::condition_variable finished_;
+    size_t next_ = 0;
+    bool stopped_ = false;
 };
 
 /// The column that may be a table's integer key: a whole-number ID in a
@@ -768,16 +833,30 @@ int integerKeyOf(const OpenTable& table) {
     return key ? id : -1;
 }
 
-/// How many runs a directly read table of `pages` data pages is read in.
-unsigned partsFor(size_t pages, int requested) {
+/// How a directly read table of `pages` data pages is split: into how many
+/// runs, on how many threads.
+struct Split {
+    unsigned runs = 1;
+    unsigned threads = 1;
+};
+Split splitFor(size_t pages, int requested) {
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     if (requested > 0) {
-        return static_cast<unsigned>(std::min<size_t>(static_cast<size_t>(requested), pages));
+        const auto runs =
+            static_cast<unsigned>(std::min<size_t>(static_cast<size_t>(requested), pages));
+        return Split{runs, std::max(1U, std::min({runs, cores, 8U}))};
     }
     // Below a few thousand rows, setting up the threads costs more than
-    // they save.
-    constexpr size_t PagesPerPart = 256;
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<size_t>({cores, 8, pages / PagesPerPart}));
+    // they save. A few runs a thread keep the appending of the finished ones
+    // going while the others are decoded, and leave little behind the last.
+    constexpr size_t PagesPerThread = 256;
+    constexpr size_t PagesPerRun = 64;
+    constexpr size_t RunsPerThread = 3;
+    const auto threads =
+        static_cast<unsigned>(std::min<size_t>({cores, 8, pages / PagesPerThread}));
+    const auto runs =
+        static_cast<unsigned>(std::min<size_t>(threads * RunsPerThread, pages / PagesPerRun));
+    return Split{std::max(runs, threads), std::max(threads, 1U)};
 }
 
 } // namespace
@@ -806,10 +885,15 @@ int LoadJetFile(const QString& path, const FileHeader& header, TableLoader& load
             // decides.
             if (table.direct() && parts != 1 && (parts > 1 || table.table()->num_rows >= 256 * 8)) {
                 const std::vector<long> pages = PartedRead::dataPages(mdb.get(), table, mapping);
-                const unsigned count = partsFor(pages.size(), parts);
-                if (count > 1 && PartedRead(path, header, i, table, mapping, integerKey)
-                                     .run(pages, count, loader)) {
-                    return true;
+                const Split split = splitFor(pages.size(), parts);
+                if (split.runs > 1) {
+                    if (PartedRead(path, header, i, table, mapping, integerKey)
+                            .run(pages, split.runs, split.threads, loader)) {
+                        return true;
+                    }
+                    // The rows of the runs appended before one failed go.
+                    loader.dropTable();
+                    loader.beginTable(table.name(), table.columns(), integerKey);
                 }
             }
             TableReader(mdb.get(), table, path, loader).readAll();

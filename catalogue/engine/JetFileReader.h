@@ -29,16 +29,18 @@ struct FileHeader;
 /// Runs libmdb in this process: a damaged file can crash it or make it loop,
 /// so only the reader helper calls this (see ReaderProcess.h).
 ///
-/// A large table without decimal or OLE columns is decoded on several
-/// threads, each taking a run of its data pages; the rows end up in the same
-/// order as on one thread. `parts` sets how many runs: 0 chooses by the
-/// table's size and the machine's cores, 1 reads every table on one thread,
-/// more splits every such table into that many runs (at most one a page).
+/// A large table without decimal or OLE columns is split into runs of its
+/// data pages, which several threads decode, each taking the next run, while
+/// this thread appends the finished runs in page order; the rows end up in
+/// the same order as on one thread. `parts` sets how many runs: 0 chooses by
+/// the table's size and the machine's cores, 1 reads every table on one
+/// thread, more splits every such table into that many runs (at most one a
+/// page), read on as many threads up to 8.
 /// A table with a SCHLÜSSEL and a whole-number ID whose IDs come ascending
 /// gets the ID as its integer primary key (it is kept in that order, and a
 /// record is found by its ID without an index); otherwise it is read again
 /// without.
-/// Returns how many tables were read on several threads.
+/// Returns how many tables were read in runs.
 int LoadJetFile(const QString& path, const FileHeader& header, TableLoader& loader, int parts = 0);
 
 /// Decodes a Jet 4 text value (UTF-16LE, or "compressed": FF FE, then one
