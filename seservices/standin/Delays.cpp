@@ -56,10 +56,7 @@ void Note(const StandinObject& object, const QString& memberName, automation::Di
             a.targetAddress != static_cast<const automation::Object*>(&object)) {
             continue;
         }
-        const bool memberMatches =
-            a.member.byId() ? a.member.id == id
-                            : a.member.name.compare(memberName, Qt::CaseInsensitive) == 0;
-        if (!memberMatches) {
+        if (!NamesMember(a.member, memberName, id)) {
             continue;
         }
         if (a.times > 0) {

@@ -72,10 +72,7 @@ std::optional<Fault> Take(const StandinObject& object, const QString& memberName
         if (a.fault.times == 0 || !kindMatches(a.fault.on, kind)) {
             continue;
         }
-        const bool memberMatches =
-            a.member.byId() ? a.member.id == id
-                            : a.member.name.compare(memberName, Qt::CaseInsensitive) == 0;
-        if (!memberMatches) {
+        if (!NamesMember(a.member, memberName, id)) {
             continue;
         }
         const bool objectMatches =

@@ -36,8 +36,7 @@ StandinObject::Entry* StandinObject::find(const Member& member) {
 
 const StandinObject::Entry* StandinObject::find(const Member& member) const {
     for (const Entry& e : entries_) {
-        if (member.byId() ? e.id == member.id
-                          : e.name.compare(member.name, Qt::CaseInsensitive) == 0) {
+        if (NamesMember(member, e.name, e.id)) {
             return &e;
         }
     }

@@ -104,6 +104,12 @@ private:
 
 using StandinPtr = std::shared_ptr<StandinObject>;
 
+/// Whether `member` names the member called `name` with id `id`: by its id
+/// when it has no name, else by its name, letter case free.
+inline bool NamesMember(const Member& member, const QString& name, DispId id) {
+    return member.byId() ? member.id == id : member.name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
 /// Wildcard match of a name: "*" any run of characters, "?" one character.
 bool MatchesPattern(const QString& name, const QString& pattern, Qt::CaseSensitivity cs);
 
