@@ -4,10 +4,7 @@
 #include "app/SharedState.h"
 #include "catalogue/ADOConncls.h"
 #include "catalogue/modAppCatalogue.h"
-
-#include <QFile>
-
-#include <sqlite3.h>
+#include "tests/catalogue/engine/KatalogFixture.h"
 
 namespace cataloguetest {
 
@@ -25,27 +22,11 @@ std::string FormName(const ::testing::TestParamInfo<Form>& info) {
 
 bool CreateSqliteFromScript(const QString& scriptPath, const QString& target,
                             const QString& extraSql) {
-    QFile script(scriptPath);
-    if (!script.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << scriptPath.toStdString();
-        return false;
+    const QString error = enginetest::CreateSqliteFromScript(scriptPath, target, extraSql);
+    if (!error.isEmpty()) {
+        ADD_FAILURE() << "the catalogue script does not run: " << error.toStdString();
     }
-    const QByteArray sql = script.readAll() + "\n" + extraSql.toUtf8();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << "cannot create " << target.toStdString();
-        sqlite3_close(db);
-        return false;
-    }
-    char* error = nullptr;
-    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
-    if (!ok) {
-        ADD_FAILURE() << "script failed: " << (error ? error : "?");
-    }
-    sqlite3_free(error);
-    sqlite3_close(db);
-    return ok;
+    return error.isEmpty();
 }
 
 void WriteIni(testsupport::SeamRecorder& seams, const QString& dbPath, const QString& info,

@@ -5,11 +5,8 @@
 #include "catalogue/ADOConncls.h"
 #include "catalogue/engine/Recordset.h"
 #include "catalogue/modAppCatalogue.h"
+#include "tests/catalogue/engine/KatalogFixture.h"
 #include "tests/support/SessionDocuments.h"
-
-#include <QFile>
-
-#include <sqlite3.h>
 
 namespace featuretest {
 
@@ -111,26 +108,6 @@ const char* const kSession = R"JSON({
   ]
 })JSON";
 
-bool CreateCatalogue(const QString& scriptPath, const QString& target) {
-    QFile script(scriptPath);
-    if (!script.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << scriptPath.toStdString();
-        return false;
-    }
-    const QByteArray sql = script.readAll();
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(target).constData(), &db,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    char* error = nullptr;
-    ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
-    if (!ok) {
-        ADD_FAILURE() << "catalogue script failed: " << (error ? error : "?");
-    }
-    sqlite3_free(error);
-    sqlite3_close(db);
-    return ok;
-}
-
 } // namespace
 
 QByteArray SessionJson(const QString& active) {
@@ -140,7 +117,7 @@ QByteArray SessionJson(const QString& active) {
 void FeatureTest::SetUp() {
     REQUIRE_TESTDATA(script, "catalogue/katalog.sql");
     const QString dbPath = seams.file(QStringLiteral("katalog.sqlite"));
-    ASSERT_TRUE(CreateCatalogue(script, dbPath));
+    ASSERT_EQ(enginetest::CreateSqliteFromScript(script, dbPath), QString());
     modMain::AppPath = seams.folder() + QStringLiteral("/");
     modApp::DbPath = dbPath;
     modApp::SettingsTable = QStringLiteral("EINSTELLUNGEN");

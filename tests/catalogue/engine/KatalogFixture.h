@@ -19,17 +19,19 @@
 
 namespace enginetest {
 
-/// Runs the SQL script `scriptPath` into a new SQLite file `dbPath`. Returns
-/// an empty text on success, otherwise what went wrong.
-inline QString CreateSqliteFromScript(const QString& scriptPath, const QString& dbPath) {
+/// Runs the SQL script `scriptPath`, then `extraSql` (changes a test needs),
+/// into a new SQLite file `dbPath`. Returns an empty text on success,
+/// otherwise what went wrong.
+inline QString CreateSqliteFromScript(const QString& scriptPath, const QString& dbPath,
+                                      const QString& extraSql = QString()) {
     QFile script(scriptPath);
     if (!script.open(QIODevice::ReadOnly)) {
         return QStringLiteral("cannot read ") + scriptPath;
     }
-    const QByteArray sql = script.readAll();
+    const QByteArray sql = script.readAll() + "\n" + extraSql.toUtf8();
     QFile::remove(dbPath);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db,
+    if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const QString error = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
