@@ -12,10 +12,12 @@ QString cell(const QString& text, const QString& colour, bool bold, bool right =
     if (bold) {
         content = QStringLiteral("<b>") + content + QStringLiteral("</b>");
     }
-    QString style;
+    // One line per value: a long name or text widens the table instead.
+    QString style = QStringLiteral(" style=\"white-space:nowrap");
     if (!colour.isEmpty()) {
-        style = QStringLiteral(" style=\"color:%1\"").arg(colour);
+        style += QStringLiteral("; color:") + colour;
     }
+    style += QLatin1Char('"');
     return QStringLiteral("<td%1%2>%3</td>")
         .arg(right ? QStringLiteral(" align=\"right\"") : QString(), style, content);
 }

@@ -131,6 +131,9 @@ frmMain::frmMain(frmImage& images)
 
     // Every change of what "do" would write asks for a new preview; the
     // changes of one refill come together in one.
+    // The window stands beside the CAD application, which mostly has the
+    // focus: the preview in the "do" button's tooltip shows all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     previewTimer_ = new QTimer(this);
     previewTimer_->setObjectName(QStringLiteral("previewTimer"));
     previewTimer_->setSingleShot(true);

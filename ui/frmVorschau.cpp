@@ -15,7 +15,7 @@ frmVorschau::frmVorschau(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
     txtVorschau->setObjectName(QStringLiteral("txtVorschau"));
     txtVorschau->setOpenLinks(false);
     layout->addWidget(txtVorschau);
-    resize(460, 320);
+    resize(700, 380);
 }
 
 void frmVorschau::ShowTable(const QString& html) {
