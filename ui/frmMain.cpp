@@ -193,6 +193,8 @@ void frmMain::Form_Load(std::unique_ptr<SEFEBcls> controller) {
         DimfrmMain::ShowStatus(*this, QStringLiteral("Bibliotheksteil auswählen"), kMessagePanel);
     }
     DimfrmMain::InitMainWindow(*this);
+    // The first preview, also when no choice level was filled.
+    schedulePreview();
 }
 
 void frmMain::Form_Unload() {

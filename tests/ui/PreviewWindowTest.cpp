@@ -76,6 +76,22 @@ TEST_F(PreviewWindowTest, AValueThatCannotBeReadShowsAQuestionMark) {
     EXPECT_TRUE(rowOf(tooltip(), QStringLiteral("Länge")).contains(QStringLiteral("1200 mm")));
 }
 
+TEST_F(PreviewWindowTest, TheTooltipFollowsTheTargetSelectedInTheAssembly) {
+    ASSERT_TRUE(Start("Baugruppe.asm"));
+    ASSERT_TRUE(tooltipShows(QStringLiteral("Keine Vorschau: Blech oder Bibliotheksteil wählen")))
+        << tooltip().toStdString();
+    const auto assembly = document(QStringLiteral("Baugruppe.asm"));
+    assembly->Select({assembly->ReferenceTo(QStringLiteral("RohrAlt.par:1"))}, true);
+    ASSERT_TRUE(tooltipShows(QStringLiteral("<table"))) << tooltip().toStdString();
+    EXPECT_TRUE(rowOf(tooltip(), QStringLiteral("Länge")).contains(QStringLiteral("1200 mm")));
+    // A sheet: its bend values and the table "Blechwerte" instead of dimensions.
+    assembly->Select({assembly->ReferenceTo(QStringLiteral("Blech.psm:1"))}, true);
+    ASSERT_TRUE(tooltipShows(QStringLiteral("Blechwerte/BlechID"))) << tooltip().toStdString();
+    EXPECT_FALSE(tooltip().contains(QStringLiteral(">Länge<")));
+    assembly->Select({}, true);
+    EXPECT_TRUE(tooltipShows(QStringLiteral("Keine Vorschau: Blech oder Bibliotheksteil wählen")));
+}
+
 TEST_F(PreviewWindowTest, VorschauOpensAWindowThatFollowsAndClosesWithTheToolWindow) {
     ASSERT_TRUE(Start("RohrAlt.par"));
     QAction* entry = FindControl<QAction>(*mnuPopup(), QStringLiteral("mnuVorschau"));
