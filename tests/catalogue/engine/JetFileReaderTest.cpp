@@ -4,11 +4,15 @@
 // table read on several threads holds what one thread reads.
 #include "catalogue/engine/JetFileReader.h"
 
+#include "app/Errors.h"
 #include "catalogue/engine/Database.h"
 #include "catalogue/engine/JetHeader.h"
 #include "catalogue/engine/JetText.h"
 #include "catalogue/engine/TableLoader.h"
 #include "tests/catalogue/engine/KatalogFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +393,52 @@ TEST(JetFileReader, IdBecomesTheIntegerKeyOnlyWhereTheOrderStays) {
     for (size_t i = 0; i < ids.size(); ++i) {
         ASSERT_EQ(ids[i], static_cast<int64_t>(i + 1));
     }
+}
+
+// A damaged row in a late run of a large table, read in runs while the runs
+// before it are appended already, is reported with its table and row as on
+// one thread.
+TEST(JetFileReader, ADamagedRowInALateRunIsReportedAsOnOneThread) {
+    if (Sanitized) {
+        GTEST_SKIP() << "zu langsam unter den Sanitizern; der normale Build prüft die Datei";
+    }
+    REQUIRE_TESTDATA(large, "catalogue/katalog-gross.mdb");
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("beschaedigt.mdb"));
+    ASSERT_TRUE(QFile::copy(large, damaged));
+    QFile file(damaged);
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    // In a data page three quarters into the file (the items table fills
+    // it), a row's offset points past the page.
+    bool found = false;
+    for (qint64 page = file.size() / pageSize * 3 / 4; page < file.size() / pageSize && !found;
+         ++page) {
+        ASSERT_TRUE(file.seek(page * pageSize));
+        const QByteArray bytes = file.read(pageSize);
+        const int rows = static_cast<unsigned char>(bytes.at(12)) |
+                         (static_cast<unsigned char>(bytes.at(13)) << 8);
+        if (bytes.at(0) == 1 && rows > 5) {
+            ASSERT_TRUE(file.seek(page * pageSize + 14 + 2 * 3));
+            ASSERT_EQ(file.write(QByteArray::fromHex("ff0f")), 2);
+            found = true;
+        }
+    }
+    file.close();
+    ASSERT_TRUE(found);
+    const auto failure = [&damaged](int parts) {
+        try {
+            loadJet(damaged, parts);
+        } catch (const AppError& e) {
+            return e.Description();
+        }
+        return QString();
+    };
+    const QString oneThread = failure(1);
+    EXPECT_TRUE(oneThread.contains(QStringLiteral("Tabelle 'STELVARN', Zeile ")))
+        << oneThread.toStdString();
+    EXPECT_EQ(failure(0), oneThread);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PartedJetRead,
