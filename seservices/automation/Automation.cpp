@@ -1,13 +1,18 @@
 // The late-bound automation layer: the call helpers, automation errors, event
-// sources with their subscriptions, and the registry of running instances and
-// creatable classes. Everything runs on the calling thread; the registry alone
-// is guarded, because a host connection may register from elsewhere.
+// sources with their subscriptions, and the one registry of what runs or can
+// be created under a programmatic identifier: running instances, lookups of
+// instances elsewhere, creatable classes. Everything runs on the calling
+// thread; the registry alone is guarded, because a host connection may
+// register from elsewhere. ResetSharedState empties it.
 #include "seservices/automation/Automation.h"
+
+#include "app/SharedState.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace automation {
 
@@ -191,11 +196,17 @@ Subscription Subscribe(const Variant& source, EventHandler handler) {
 namespace RunningObjects {
 namespace {
 
+/// What is registered under one programmatic identifier.
+struct Entry {
+    ObjectPtr instance; ///< a running instance of this process
+    Factory lookup;     ///< a lookup of a running instance elsewhere
+    Factory create;     ///< a creatable class
+    bool empty() const { return !instance && !lookup && !create; }
+};
+
 struct Registry {
     std::mutex mutex;
-    QHash<QString, ObjectPtr> instances;
-    QHash<QString, Factory> lookups;
-    QHash<QString, Factory> classes;
+    QHash<QString, Entry> entries;
 };
 
 Registry& registry() {
@@ -203,54 +214,63 @@ Registry& registry() {
     return r;
 }
 
+[[maybe_unused]] const bool kStateReset = RegisterStateReset(&Clear);
+
 // Programmatic identifiers compare without regard to letter case.
 QString key(const QString& progId) {
     return progId.trimmed().toLower();
 }
 
+/// Changes the entry of `progId` under the lock; an entry left empty goes.
+/// What `change` moves out of the entry ends in the caller, outside the lock:
+/// the end of an instance may call back in.
+template <class Change> void update(const QString& progId, Change&& change) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const QString k = key(progId);
+    Entry& entry = r.entries[k];
+    change(entry);
+    if (entry.empty()) {
+        r.entries.remove(k);
+    }
+}
+
+/// A copy of the entry of `progId` (empty when none), taken under the lock.
+Entry find(const QString& progId) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.entries.value(key(progId));
+}
+
 } // namespace
 
 void Register(const QString& progId, ObjectPtr instance) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.instances.insert(key(progId), std::move(instance));
+    ObjectPtr replaced;
+    update(progId, [&](Entry& e) { replaced = std::exchange(e.instance, std::move(instance)); });
 }
 
 void Revoke(const QString& progId) {
     ObjectPtr released;
-    {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        released = r.instances.take(key(progId));
-    }
-    // `released` goes here, outside the lock: its end may call back in.
+    update(progId, [&](Entry& e) { released = std::exchange(e.instance, nullptr); });
 }
 
 void RegisterLookup(const QString& progId, Factory lookup) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.lookups.insert(key(progId), std::move(lookup));
+    Factory replaced;
+    update(progId, [&](Entry& e) { replaced = std::exchange(e.lookup, std::move(lookup)); });
 }
 
 void RevokeLookup(const QString& progId) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.lookups.remove(key(progId));
+    Factory released;
+    update(progId, [&](Entry& e) { released = std::exchange(e.lookup, nullptr); });
 }
 
 ObjectPtr GetActiveObject(const QString& progId) {
-    Factory lookup;
-    {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        const auto it = r.instances.constFind(key(progId));
-        if (it != r.instances.constEnd() && *it) {
-            return *it;
-        }
-        lookup = r.lookups.value(key(progId));
+    const Entry entry = find(progId);
+    if (entry.instance) {
+        return entry.instance;
     }
     // The lookup runs outside the lock: it may wait for another process.
-    ObjectPtr object = lookup ? lookup() : nullptr;
+    ObjectPtr object = entry.lookup ? entry.lookup() : nullptr;
     if (!object) {
         throw AutomationError(MK_E_UNAVAILABLE,
                               QStringLiteral("Keine laufende Instanz von %1").arg(progId), kSource);
@@ -259,28 +279,18 @@ ObjectPtr GetActiveObject(const QString& progId) {
 }
 
 void RegisterClass(const QString& progId, Factory factory) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.classes.insert(key(progId), std::move(factory));
+    Factory replaced;
+    update(progId, [&](Entry& e) { replaced = std::exchange(e.create, std::move(factory)); });
 }
 
 void RevokeClass(const QString& progId) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.classes.remove(key(progId));
+    Factory released;
+    update(progId, [&](Entry& e) { released = std::exchange(e.create, nullptr); });
 }
 
 ObjectPtr CreateObject(const QString& progId) {
-    Factory factory;
-    {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        const auto it = r.classes.constFind(key(progId));
-        if (it != r.classes.constEnd()) {
-            factory = *it;
-        }
-    }
-    ObjectPtr object = factory ? factory() : nullptr;
+    const Entry entry = find(progId);
+    ObjectPtr object = entry.create ? entry.create() : nullptr;
     if (!object) {
         throw AutomationError(REGDB_E_CLASSNOTREG,
                               QStringLiteral("Klasse nicht registriert: %1").arg(progId), kSource);
@@ -289,15 +299,11 @@ ObjectPtr CreateObject(const QString& progId) {
 }
 
 void Clear() {
-    QHash<QString, ObjectPtr> instances;
-    QHash<QString, Factory> lookups;
-    QHash<QString, Factory> classes;
+    QHash<QString, Entry> released;
     {
         Registry& r = registry();
         std::lock_guard lock(r.mutex);
-        instances.swap(r.instances);
-        lookups.swap(r.lookups);
-        classes.swap(r.classes);
+        released.swap(r.entries);
     }
 }
 

@@ -3,6 +3,8 @@
 // and the lookup of running instances and creatable classes.
 #include "seservices/automation/Automation.h"
 
+#include "app/SharedState.h"
+
 #include <gtest/gtest.h>
 
 using namespace automation;
@@ -258,6 +260,44 @@ TEST_F(RunningObjectsTest, CreateObjectMakesANewObjectEachTime) {
     ASSERT_TRUE(one && two);
     EXPECT_NE(one, two);
     RunningObjects::RevokeClass("SolidEdge.FileProperties");
+    EXPECT_THROW(RunningObjects::CreateObject("SolidEdge.FileProperties"), AutomationError);
+}
+
+TEST_F(RunningObjectsTest, EachKindOfRegistrationUnderOneIdGoesOnItsOwn) {
+    const auto running = std::make_shared<Probe>();
+    const auto elsewhere = std::make_shared<Probe>();
+    RunningObjects::Register("SolidEdge.Application", running);
+    RunningObjects::RegisterLookup("SolidEdge.Application", [elsewhere] { return elsewhere; });
+    RunningObjects::RegisterClass("SolidEdge.Application",
+                                  [] { return std::make_shared<Probe>(); });
+
+    // The instance of this process comes before the lookup.
+    EXPECT_EQ(RunningObjects::GetActiveObject("SolidEdge.Application"), running);
+    RunningObjects::Revoke("SolidEdge.Application");
+    EXPECT_EQ(RunningObjects::GetActiveObject("SolidEdge.Application"), elsewhere);
+    RunningObjects::RevokeLookup("SolidEdge.Application");
+    EXPECT_THROW(RunningObjects::GetActiveObject("SolidEdge.Application"), AutomationError);
+    EXPECT_NE(RunningObjects::CreateObject("SolidEdge.Application"), nullptr);
+    // A revoked class leaves a lookup registered again untouched.
+    RunningObjects::RegisterLookup("SolidEdge.Application", [elsewhere] { return elsewhere; });
+    RunningObjects::RevokeClass("SolidEdge.Application");
+    EXPECT_THROW(RunningObjects::CreateObject("SolidEdge.Application"), AutomationError);
+    EXPECT_EQ(RunningObjects::GetActiveObject("SolidEdge.Application"), elsewhere);
+}
+
+TEST_F(RunningObjectsTest, TheResetOfTheSharedStateRemovesEveryRegistration) {
+    auto app = std::make_shared<Probe>();
+    const std::weak_ptr<Object> watch = app;
+    RunningObjects::Register("SolidEdge.Application", std::move(app));
+    RunningObjects::RegisterLookup("SolidEdge.Part", [] { return std::make_shared<Probe>(); });
+    RunningObjects::RegisterClass("SolidEdge.FileProperties",
+                                  [] { return std::make_shared<Probe>(); });
+
+    ResetSharedState();
+
+    EXPECT_TRUE(watch.expired());
+    EXPECT_THROW(RunningObjects::GetActiveObject("SolidEdge.Application"), AutomationError);
+    EXPECT_THROW(RunningObjects::GetActiveObject("SolidEdge.Part"), AutomationError);
     EXPECT_THROW(RunningObjects::CreateObject("SolidEdge.FileProperties"), AutomationError);
 }
 
