@@ -1,5 +1,7 @@
 #include "app/Seams.h"
 
+#include "app/SharedState.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,10 @@ State& state() {
     static State s;
     return s;
 }
+
+// Back to the real platform for every seam. The running-copy locks are not
+// state of this kind: they belong to the process until it ends.
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] { state() = State{}; });
 
 using LockMap = std::map<QString, std::unique_ptr<QLockFile>>;
 
@@ -210,10 +216,6 @@ void CloseAllHelp() {
     if (state().closeAllHelp) {
         state().closeAllHelp();
     }
-}
-
-void ResetAll() {
-    state() = State{};
 }
 
 } // namespace Seams

@@ -2,7 +2,8 @@
 // process, the program folder, the clock, the detection of a running copy,
 // the mouse pointer and the help viewer. Each has a default that does the
 // real thing (the window layer installs the real message box, pointer and
-// help viewer); tests replace them with recorders.
+// help viewer); tests replace them with recorders, and ResetSharedState
+// brings every seam back to its default.
 #pragma once
 
 #include <QDateTime>
@@ -92,8 +93,5 @@ QString OpenHelp(const QString& chmPath);
 using CloseAllHelpHandler = std::function<void()>;
 void SetCloseAllHelpHandler(CloseAllHelpHandler handler);
 void CloseAllHelp();
-
-/// Back to the real platform for every seam.
-void ResetAll();
 
 } // namespace Seams

@@ -1,5 +1,7 @@
 #include "app/UserLocale.h"
 
+#include "app/SharedState.h"
+
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -10,6 +12,8 @@ std::optional<QLocale>& override() {
     static std::optional<QLocale> locale;
     return locale;
 }
+
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] { override().reset(); });
 } // namespace
 
 QLocale Current() {

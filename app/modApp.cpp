@@ -16,6 +16,8 @@ StartupSteps& steps() {
     return s;
 }
 
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] { steps() = StartupSteps{}; });
+
 enum SettingKind { KindText = 1, KindInteger = 2 };
 
 /// LookupSetting through the installed step; a Null value counts as not found.

@@ -1,6 +1,7 @@
 // SEPhysPropcls: physical properties of a model through Solid Edge.
 #include "seservices/SEPhysPropcls.h"
 
+#include "app/SharedState.h"
 #include "app/UserLocale.h"
 #include "seservices/automation/DispIds.h"
 
@@ -15,6 +16,8 @@ SEPhysPropcls::EventPump& eventPump() {
     static SEPhysPropcls::EventPump pump;
     return pump;
 }
+
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] { eventPump() = {}; });
 
 void processPendingEventsOnce() {
     if (eventPump()) {

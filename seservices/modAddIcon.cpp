@@ -33,6 +33,8 @@ State& state() {
     return s;
 }
 
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] { state() = State{}; });
+
 QColor desktopBorderColour() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return QColor();
@@ -100,10 +102,6 @@ void SetBorderColourSource(BorderColourSource source) {
 
 QString BitmapPath() {
     return state().bitmapPath;
-}
-
-void Reset() {
-    state() = State{};
 }
 
 bool CreateIconBitmap(int16_t index) {

@@ -7,7 +7,8 @@
 //
 // The pictures come from the window layer's image list, which installs them
 // through SetPictureSource; the border colour comes from the desktop palette
-// unless a test sets its own source. User-interface thread only.
+// unless a test sets its own source. ResetSharedState empties the bitmap path
+// and removes both sources. User-interface thread only.
 #pragma once
 
 #include "seservices/automation/Automation.h"
@@ -40,8 +41,6 @@ void SetBorderColourSource(BorderColourSource source);
 /// The bitmap path: AppPath + "Stelvarn.bmp" once CreateIconBitmap has run,
 /// empty before.
 QString BitmapPath();
-/// Empties the bitmap path and removes both sources (tests).
-void Reset();
 
 /// Sets the bitmap path, takes picture `index` of the image list, turns every
 /// pure white pixel (255, 255, 255) into the border colour, column by column

@@ -2,6 +2,8 @@
 // HelpWindow.h.
 #include "ui/HelpWindow.h"
 
+#include "app/SharedState.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,13 @@ QList<QPointer<HelpWindow>>& openWindows() {
     windows.removeIf([](const QPointer<HelpWindow>& w) { return w.isNull(); });
     return windows;
 }
+
+// Every window closed (each deletes itself in a later turn) and forgotten at
+// once.
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] {
+    HelpWindow::CloseAllHelp();
+    openWindows().clear();
+});
 
 QString withoutFragment(const QString& path) {
     return path.section(QLatin1Char('#'), 0, 0);

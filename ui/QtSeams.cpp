@@ -1,6 +1,7 @@
 #include "ui/QtSeams.h"
 
 #include "app/Seams.h"
+#include "app/SharedState.h"
 #include "ui/HelpWindow.h"
 
 #include <QGuiApplication>
@@ -8,6 +9,20 @@
 
 namespace ui {
 namespace {
+
+/// Whether the hourglass overrides the pointer. One override at a time, so
+/// that the default pointer always comes back with a single restore.
+bool pointerOverridden = false;
+
+void restorePointer() {
+    if (pointerOverridden) {
+        QGuiApplication::restoreOverrideCursor();
+        pointerOverridden = false;
+    }
+}
+
+[[maybe_unused]] const bool kStateReset = RegisterStateReset(&restorePointer);
+
 QMessageBox::Icon toQtIcon(MsgIcon icon) {
     switch (icon) {
     case MsgIcon::None:
@@ -34,15 +49,11 @@ void ShowQtMessageBox(const QString& text, MsgIcon icon, const QString& caption)
 void InstallQtSeams() {
     Seams::SetMessageBoxHandler(&ShowQtMessageBox);
     Seams::SetMousePointerHandler([](MousePointer shape) {
-        // One override at a time, so that the default pointer always comes
-        // back with a single restore.
-        static bool overridden = false;
-        if (shape == MousePointer::Hourglass && !overridden) {
+        if (shape == MousePointer::Hourglass && !pointerOverridden) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            overridden = true;
-        } else if (shape == MousePointer::Default && overridden) {
-            QGuiApplication::restoreOverrideCursor();
-            overridden = false;
+            pointerOverridden = true;
+        } else if (shape == MousePointer::Default) {
+            restorePointer();
         }
     });
     Seams::SetOpenHelpHandler(&HelpWindow::OpenHelp);

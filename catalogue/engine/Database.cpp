@@ -1,6 +1,7 @@
 #include "catalogue/engine/Database.h"
 
 #include "app/ServerUri.h"
+#include "app/SharedState.h"
 #include "catalogue/engine/CatalogueCache.h"
 #include "catalogue/engine/EngineErrors.h"
 #include "catalogue/engine/ImageSchema.h"
@@ -105,6 +106,8 @@ DatabaseError queryError(sqlite3* db) {
 }
 
 int queryTimeLimitMs = Database::DefaultQueryTimeLimitMs;
+[[maybe_unused]] const bool kStateReset =
+    RegisterStateReset([] { queryTimeLimitMs = Database::DefaultQueryTimeLimitMs; });
 
 int stopWhenLate(void* deadline) {
     return static_cast<const QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0;

@@ -3,6 +3,7 @@
 // event signals raised on the connection's thread.
 #include "seservices/automation/BusConnection.h"
 
+#include "app/SharedState.h"
 #include "seservices/automation/DispIds.h"
 
 #include <QCoreApplication>
@@ -454,6 +455,10 @@ std::vector<std::shared_ptr<BusConnection>>& heldConnections() {
     static auto* held = new std::vector<std::shared_ptr<BusConnection>>();
     return *held;
 }
+
+// The holds of events and the call budget are not reset: each belongs to a
+// scope object (HeldEvents, CallBudget) that ends them itself.
+[[maybe_unused]] const bool kStateReset = RegisterStateReset(&BusConnection::ReleaseHeld);
 
 } // namespace
 

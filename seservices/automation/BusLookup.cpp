@@ -15,6 +15,12 @@ namespace {
 int timeout = DefaultTimeoutMs;
 std::weak_ptr<BusConnection> current;
 
+// The registrations of Install go with the registry's own reset.
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] {
+    timeout = DefaultTimeoutMs;
+    current.reset();
+});
+
 /// Tells the user why the program on the host's name is not used.
 void showRefused(const automation::AutomationError& e) {
     Seams::ShowMessageBox(

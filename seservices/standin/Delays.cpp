@@ -1,5 +1,7 @@
 #include "seservices/standin/Delays.h"
 
+#include "app/SharedState.h"
+
 #include "seservices/standin/Session.h"
 #include "seservices/standin/StandinObject.h"
 
@@ -26,6 +28,8 @@ State& state() {
     static State s;
     return s;
 }
+
+[[maybe_unused]] const bool kStateReset = RegisterStateReset(&Clear);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "seservices/standin/Faults.h"
 
+#include "app/SharedState.h"
+
 #include "seservices/standin/Session.h"
 #include "seservices/standin/StandinObject.h"
 
@@ -21,6 +23,8 @@ std::vector<Armed>& armed() {
     static std::vector<Armed> list;
     return list;
 }
+
+[[maybe_unused]] const bool kStateReset = RegisterStateReset(&Clear);
 
 bool kindMatches(FaultOn on, automation::InvokeKind kind) {
     switch (on) {

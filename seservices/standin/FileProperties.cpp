@@ -1,5 +1,7 @@
 #include "seservices/standin/FileProperties.h"
 
+#include "app/SharedState.h"
+
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/SessionJson.h"
 
@@ -15,6 +17,8 @@ std::weak_ptr<FilePropertySets>& lastCreated() {
     static std::weak_ptr<FilePropertySets> last;
     return last;
 }
+
+[[maybe_unused]] const bool kStateReset = RegisterStateReset([] { lastCreated().reset(); });
 
 /// Positions of the component count from 0; the sets' own from 1.
 Variant fromZero(const Variant& key) {

@@ -1,5 +1,7 @@
 #include "seservices/standin/Session.h"
 
+#include "app/SharedState.h"
+
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/Delays.h"
 #include "seservices/standin/Faults.h"
@@ -15,6 +17,8 @@ ApplicationPtr& current() {
     static ApplicationPtr app;
     return app;
 }
+
+[[maybe_unused]] const bool kStateReset = RegisterStateReset(&Stop);
 
 ApplicationPtr install(ApplicationPtr app) {
     Stop();

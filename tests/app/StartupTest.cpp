@@ -79,7 +79,6 @@ protected:
         steps.LoadMainForm = [this] { calls << QStringLiteral("form"); };
         modApp::SetStartupSteps(steps);
     }
-    void TearDown() override { modApp::SetStartupSteps({}); }
 
     void writeIni(const QByteArray& global) {
         seams.writeFile(QStringLiteral("VOZevada.ini"), "[Global]\r\n" + global);

@@ -9,13 +9,7 @@ using featuretest::FeatureTest;
 
 namespace {
 
-class LoadMakro : public FeatureTest {
-protected:
-    void TearDown() override {
-        modAddIcon::Reset();
-        FeatureTest::TearDown();
-    }
-};
+using LoadMakro = FeatureTest;
 
 TEST_F(LoadMakro, InstallsTheButtonInTheCurrentEnvironmentAndLeavesTheApplicationUsable) {
     ASSERT_TRUE(Attach(QStringLiteral("Rohr.par")));

@@ -40,10 +40,6 @@ protected:
             massWhenPumped = pumpedFor ? pumpedFor->Masse() : -1.0;
         });
     }
-    void TearDown() override {
-        SEPhysPropcls::SetEventPump({});
-        Faults::Clear();
-    }
 
     testsupport::SeamRecorder seams;
     standin::DocumentPtr doc;

@@ -37,7 +37,6 @@ protected:
         bare = servicestest::MakeDocument(kBarePart);
         ASSERT_TRUE(sheet && bare);
     }
-    void TearDown() override { Faults::Clear(); }
 
     standin::PropertyTableDefinitionPtr table(const standin::DocumentPtr& doc, int position) const {
         return doc->PropertyTables()->items.at(static_cast<size_t>(position - 1));

@@ -48,7 +48,6 @@ protected:
         doc = servicestest::MakeDocument(kDocument);
         ASSERT_TRUE(doc);
     }
-    void TearDown() override { Faults::Clear(); }
 
     Variant stored(const char* set, const char* name) const {
         const auto property = FindProperty(doc, QString::fromUtf8(set), QString::fromUtf8(name));

@@ -32,10 +32,6 @@ protected:
         modAddIcon::SetBorderColourSource([] { return kBorder; });
         Seams::SetMousePointerHandler([this](MousePointer shape) { pointer.push_back(shape); });
     }
-    void TearDown() override {
-        modAddIcon::Reset();
-        Faults::Clear();
-    }
 
     /// Pictures served by position: only `position` has `picture`.
     void servePicture(int position, const QImage& picture) {
@@ -80,6 +76,20 @@ TEST_F(ModAddIconTest, OnlyPureWhitePixelsTakeTheBorderColour) {
     EXPECT_EQ(written.pixel(1, 1), qRgb(200, 30, 40));
     EXPECT_EQ(written.pixel(2, 1), border);
     EXPECT_EQ(written.pixel(3, 1), border);
+}
+
+TEST_F(ModAddIconTest, TheResetOfTheSharedStateForgetsThePathAndBothSources) {
+    servePicture(24, QImage(2, 2, QImage::Format_RGB32));
+    ASSERT_TRUE(modAddIcon::CreateIconBitmap(24));
+    ASSERT_FALSE(modAddIcon::BitmapPath().isEmpty());
+
+    ResetSharedState();
+
+    EXPECT_TRUE(modAddIcon::BitmapPath().isEmpty());
+    modMain::AppPath = seams.folder() + QLatin1Char('/');
+    // No picture any more, whatever the border colour.
+    modAddIcon::SetBorderColourSource([] { return kBorder; });
+    EXPECT_FALSE(modAddIcon::CreateIconBitmap(24));
 }
 
 TEST_F(ModAddIconTest, ReplacesAnExistingBitmap) {

@@ -38,8 +38,11 @@ bool ProcessAlive(qint64 pid) {
 }
 
 SeamRecorder::SeamRecorder() {
+    Restart();
+}
+
+void SeamRecorder::Restart() {
     ResetSharedState();
-    Seams::ResetAll();
     Seams::SetMessageBoxHandler([this](const QString& text, MsgIcon icon, const QString& caption) {
         messages.push_back({text, icon, caption});
     });
@@ -55,7 +58,6 @@ SeamRecorder::SeamRecorder() {
 
 SeamRecorder::~SeamRecorder() {
     ResetSharedState();
-    Seams::ResetAll();
 }
 
 void SeamRecorder::writeFile(const QString& name, const QByteArray& bytes) const {

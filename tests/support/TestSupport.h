@@ -29,13 +29,18 @@ struct RecordedMessage {
 /// Replaces every seam by a recorder for the lifetime of the object: message
 /// boxes are recorded, the process end throws ProcessEnded, the program folder
 /// is a fresh temporary folder, the clock is fixed, no other copy runs. Resets
-/// the shared state before and after.
+/// the shared state (every seam with it) before and after.
 class SeamRecorder {
 public:
     SeamRecorder();
     ~SeamRecorder();
     SeamRecorder(const SeamRecorder&) = delete;
     SeamRecorder& operator=(const SeamRecorder&) = delete;
+
+    /// The shared state reset and the recorders put back, as a new process
+    /// on the same platform starts; the recorded messages and the program
+    /// folder stay.
+    void Restart();
 
     std::vector<RecordedMessage> messages;
     int exitCount = 0;

@@ -45,7 +45,10 @@ protected:
     bool startOn(const char* name) {
         forms.Release();
         session.reset();
-        ResetSharedState();
+        seams.Restart();
+        // The user's locale is the same in the new process.
+        locale.reset();
+        locale = std::make_unique<testsupport::LocaleScope>(QStringLiteral("de_DE"));
         const bool started = Start(name);
         if (!started) {
             QString messages;

@@ -1,16 +1,18 @@
 // Tests of the help viewer behind the help seams: the compiled help file
 // opens in one window with its contents tree and first page, pictures and
 // links resolve inside the file, the tree leads to pages, a second open
-// reuses the window, CloseAllHelp closes every window, and a missing or
-// broken file opens nothing.
+// reuses the window, CloseAllHelp and the reset of the shared state close
+// every window, and a missing or broken file opens nothing.
 #include "ui/HelpWindow.h"
 
 #include "app/Seams.h"
+#include "app/SharedState.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/RecordedQtSeams.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -140,6 +142,18 @@ TEST_F(HelpWindowTest, ASecondOpenReusesTheWindowAndCloseAllClosesEveryWindow) {
 
     // Nothing open: closing again does nothing.
     Seams::CloseAllHelp();
+}
+
+TEST_F(HelpWindowTest, TheResetOfTheSharedStateClosesEveryHelpWindow) {
+    Seams::OpenHelp(kHelpFile);
+    QPointer<HelpWindow> window = onlyWindow();
+    ASSERT_TRUE(window);
+
+    ResetSharedState();
+
+    EXPECT_TRUE(HelpWindow::OpenWindows().isEmpty());
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(HelpWindowTest, OpensBesideTheWindowItWasAskedFromNotUnderIt) {

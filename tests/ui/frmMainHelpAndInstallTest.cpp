@@ -36,7 +36,6 @@ protected:
         HelpWindow::CloseAllHelp();
         flushDeletes();
         WindowTest::TearDown();
-        modAddIcon::Reset();
     }
 
     static void flushDeletes() {

@@ -79,6 +79,9 @@ protected:
     /// (they travel without answer, ahead of this call).
     int liveReferences() { return host.LiveReferences(); }
 
+    /// For the fixture's whole life: made inside a test, the recorders' reset
+    /// of the shared state would undo the lookup that SetUp installs.
+    testsupport::SeamRecorder seams;
     HostProcess host;
 };
 
@@ -305,7 +308,6 @@ struct BadPeerCase {
 class BadPeer : public BusHost, public ::testing::WithParamInterface<BadPeerCase> {};
 
 TEST_P(BadPeer, IsRefusedWithAClearMessageWithoutBeingCalled) {
-    const testsupport::SeamRecorder seams;
     ASSERT_TRUE(host.StartBadPeer(QLatin1String(GetParam().mode)));
     QElapsedTimer clock;
     clock.start();
@@ -338,7 +340,6 @@ TEST_P(BadPeer, IsRefusedWithAClearMessageWithoutBeingCalled) {
 TEST_F(BusHost, AttachAndIdentificationAreBoundedTogether) {
     // Every call is answered just under its timeout; one after the other they
     // would hold the start up without end.
-    const testsupport::SeamRecorder seams;
     ASSERT_TRUE(host.StartBadPeer(QStringLiteral("langsam")));
     constexpr int kBudgetMs = 600;
     QElapsedTimer clock;
