@@ -63,14 +63,10 @@ bool saveBitmap(const QImage& image, const QString& path) {
     });
 }
 
-/// Runs one step of AddMacroButton; its failure is ignored so that the next
-/// step runs.
-template <typename Step> void ignoringFailure(Step&& step) {
-    try {
-        step();
-    } catch (const AppError&) {
-    }
-}
+/// Why AddMacroButton goes past a failing step: the installation is offered
+/// as it can be had, and a step that found nothing leaves the next one a null
+/// object, which fails as well without harm.
+constexpr const char* kNextStepRuns = "every step of the installation may fail; the next one runs";
 
 /// Shows the hourglass while it lives; the default pointer afterwards on
 /// every way out.
@@ -141,20 +137,22 @@ void AddMacroButton(const automation::ObjectPtr& app, const QString& command, co
     HourglassScope hourglass;
 
     ObjectPtr environment;
-    ignoringFailure([&] {
+    IgnoreFailure(kNextStepRuns, [&] {
         const QString name = Get(app, seid::Application::ActiveEnvironment).toText();
         const ObjectPtr environments = GetObject(app, seid::Application::Environments);
         environment = GetObject(environments, seid::Environments::Item, {Variant(name)});
     });
 
     ObjectPtr bars;
-    ignoringFailure([&] { bars = GetObject(environment, seid::Environment::CommandBars); });
+    IgnoreFailure(kNextStepRuns,
+                  [&] { bars = GetObject(environment, seid::Environment::CommandBars); });
 
     ObjectPtr bar;
     const QString barName = QString::fromLatin1(kBarName);
-    ignoringFailure([&] { bar = GetObject(bars, seid::CommandBars::Item, {Variant(barName)}); });
+    IgnoreFailure(kNextStepRuns,
+                  [&] { bar = GetObject(bars, seid::CommandBars::Item, {Variant(barName)}); });
     if (!bar) {
-        ignoringFailure([&] {
+        IgnoreFailure(kNextStepRuns, [&] {
             bar =
                 automation::AsObject(Call(bars, seid::CommandBars::Add,
                                           {Variant(barName), Variant(secode::CommandBarPosition)}));
@@ -162,16 +160,16 @@ void AddMacroButton(const automation::ObjectPtr& app, const QString& command, co
     }
 
     ObjectPtr controls;
-    ignoringFailure([&] { controls = GetObject(bar, seid::CommandBar::Controls); });
+    IgnoreFailure(kNextStepRuns, [&] { controls = GetObject(bar, seid::CommandBar::Controls); });
     int32_t count = 0;
-    ignoringFailure([&] { count = Get(controls, seid::Controls::Count).toLong(); });
+    IgnoreFailure(kNextStepRuns, [&] { count = Get(controls, seid::Controls::Count).toLong(); });
 
     // The program's own button carries exactly the macro text it writes;
     // another program's whose name merely ends the same way is left alone.
     const QString ownMacro = macroText(command);
     ObjectPtr button;
     for (int32_t position = 1; position <= count && !button; ++position) {
-        ignoringFailure([&] {
+        IgnoreFailure(kNextStepRuns, [&] {
             ObjectPtr control = GetObject(controls, seid::Controls::Item, {Variant(position)});
             if (Get(control, seid::Button::MacroText).toText() == ownMacro) {
                 button = std::move(control);
@@ -179,21 +177,21 @@ void AddMacroButton(const automation::ObjectPtr& app, const QString& command, co
         });
     }
     if (!button) {
-        ignoringFailure([&] {
+        IgnoreFailure(kNextStepRuns, [&] {
             button = automation::AsObject(
                 Call(controls, seid::Controls::Add, {Variant(secode::ControlButton)}));
         });
     }
 
-    ignoringFailure([&] { Put(button, seid::Button::MacroText, Variant(ownMacro)); });
-    ignoringFailure([&] {
+    IgnoreFailure(kNextStepRuns, [&] { Put(button, seid::Button::MacroText, Variant(ownMacro)); });
+    IgnoreFailure(kNextStepRuns, [&] {
         std::vector<Variant> args{Variant(state().bitmapPath)};
         CallRef(button, seid::Button::LoadPicture, args);
     });
-    ignoringFailure([&] { Put(button, seid::Button::FirstText, Variant(text1)); });
-    ignoringFailure([&] { Put(button, seid::Button::SecondText, Variant(text2)); });
-    ignoringFailure([&] { Put(button, seid::Button::Switch1, Variant(true)); });
-    ignoringFailure([&] { Put(button, seid::Button::Switch2, Variant(true)); });
+    IgnoreFailure(kNextStepRuns, [&] { Put(button, seid::Button::FirstText, Variant(text1)); });
+    IgnoreFailure(kNextStepRuns, [&] { Put(button, seid::Button::SecondText, Variant(text2)); });
+    IgnoreFailure(kNextStepRuns, [&] { Put(button, seid::Button::Switch1, Variant(true)); });
+    IgnoreFailure(kNextStepRuns, [&] { Put(button, seid::Button::Switch2, Variant(true)); });
 }
 
 } // namespace modAddIcon
