@@ -6,26 +6,23 @@
 #include "catalogue/AdditionalDB.h"
 #include "catalogue/engine/Database.h"
 
+#include <new>
+
 ADOConncls::ADOConncls() = default;
 
 ADOConncls::~ADOConncls() {
     // Clean-up must not throw; a failing Close leaves nothing to undo.
-    try {
-        if (modApp::DbRecordset) {
-            if (modApp::DbRecordset->State() == engine::adStateOpen) {
-                modApp::DbRecordset->Close();
-            }
-            modApp::DbRecordset.reset();
+    IgnoreFailure("a recordset that cannot be closed is released all the same", [] {
+        if (modApp::DbRecordset && modApp::DbRecordset->State() == engine::adStateOpen) {
+            modApp::DbRecordset->Close();
         }
-    } catch (const std::exception&) {
-        modApp::DbRecordset.reset();
-    }
-    try {
+    });
+    modApp::DbRecordset.reset();
+    IgnoreFailure("the connection ends with this object either way", [this] {
         if (connection_.State() == engine::adStateOpen) {
             connection_.Close();
         }
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 bool ADOConncls::Connect(const QString& sMDB) {
@@ -48,9 +45,12 @@ bool ADOConncls::Connect(const QString& sMDB) {
         if (modApp::LastMessage.isEmpty()) {
             modApp::LastMessage = e.Description() + QStringLiteral("\r\n") + e.Source();
         }
-    } catch (const std::exception& e) {
+    } catch (const std::bad_alloc&) {
+        // Opening copies the whole catalogue into memory: a catalogue too
+        // large for it is a failure of the connection, not of the program.
         if (modApp::LastMessage.isEmpty()) {
-            modApp::LastMessage = QString::fromLocal8Bit(e.what());
+            modApp::LastMessage =
+                QStringLiteral("Zu wenig Arbeitsspeicher, um den Katalog zu öffnen");
         }
     }
     return false;
@@ -87,7 +87,7 @@ int32_t ADOConncls::GetRecordset(engine::Recordset& RS, const QString& SQLComman
         RS.Open(SQLCommand, connection_, engine::adOpenForwardOnly, engine::adLockReadOnly,
                 engine::adCmdText);
         return (RS.Bof() && RS.Eof()) ? 0 : 1;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return -1;
     }
 }

@@ -1,5 +1,6 @@
 #include "catalogue/ChoiceQueries.h"
 
+#include "app/Errors.h"
 #include "app/SharedState.h"
 #include "catalogue/ADOConncls.h"
 #include "catalogue/AdditionalDB.h"
@@ -7,21 +8,17 @@
 #include "catalogue/SEBlechcls.h"
 #include "catalogue/engine/Recordset.h"
 
-#include <exception>
-
 namespace ChoiceQueries {
 namespace {
 
 const QString kAnd = QStringLiteral("AND");
 
 void closeRecordset() {
-    try {
+    IgnoreFailure("a recordset that cannot be closed is opened again by the next query", [] {
         if (modApp::DbRecordset && modApp::DbRecordset->State() != 0) {
             modApp::DbRecordset->Close();
         }
-    } catch (const std::exception&) {
-        // A recordset that cannot be closed is opened again by the next query.
-    }
+    });
 }
 
 /// Runs `sql` on the shared recordset: 1 rows, 0 none, -1 failure.
@@ -54,7 +51,7 @@ QString ReadItemSortOrder(const QString& previous) {
                 return sort.toText();
             }
         }
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // The previous order stays.
     }
     return previous;
@@ -84,7 +81,7 @@ QString BuildChoiceQuery(const ChoiceControls& controls, int16_t level, bool fro
         }
         closeRecordset();
         return sql;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return QString();
     }
 }
@@ -105,7 +102,7 @@ std::optional<QStringList> ReadChoiceEntries(const QString& sql, bool sorted,
         }
         closeRecordset();
         return entries;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return std::nullopt;
     }
 }
@@ -135,7 +132,7 @@ std::optional<QString> ReadItemRemark(const ChoiceControls& controls, bool showA
         }
         const Variant remark = modApp::DbRecordset->Fields(0).Value();
         return remark.isNull() ? QString() : remark.toText();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // No condition could be formed (a numeric level without a number):
         // the caller keeps its text, as when no row is found.
         return std::nullopt;
@@ -167,7 +164,7 @@ BendChoices BendChoicesFor(double thickness) {
                 choices.Selected = i;
                 return choices;
             }
-        } catch (const std::exception&) {
+        } catch (const AppError&) {
             // An entry whose record is not filed under its ID is no default.
         }
     }

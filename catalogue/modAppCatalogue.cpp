@@ -225,7 +225,7 @@ bool LoadTypeDefinitionRun(bool mayRetry) {
         }
         CloseRecordset();
         return IsPartMode || ReadBendValues();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         if (LastMessage.isEmpty()) {
             LastMessage = QStringLiteral("Fehler beim Lesen der Datenbankinformationen");
         }
@@ -257,13 +257,10 @@ bool LookupSetting(const QString& name, int kind) {
             return true;
         }
         CloseRecordset();
-    } catch (const std::exception&) {
-        try {
-            CloseRecordset();
-        } catch (const std::exception&) {
-            // The lookup has failed already; the next query closes the
-            // recordset before it opens it.
-        }
+    } catch (const AppError&) {
+        IgnoreFailure("the lookup has failed already; the next query closes the recordset "
+                      "before it opens it",
+                      [] { CloseRecordset(); });
     }
     return false;
 }
@@ -299,7 +296,7 @@ bool readChosenItem(const ChoiceControls& controls, ChosenItem& item, bool& dens
             sql = AddSqlCondition(sql, AdditionalDB::LevelCondition(ChoiceTable(i).Column, value),
                                   kAnd);
         }
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // A value that is no number on a numeric level: no such record.
         if (LastMessage.isEmpty()) {
             LastMessage = QStringLiteral("Datensatz nicht gefunden");
@@ -332,7 +329,7 @@ bool readItemRow(const QString& sql, ChosenItem& item, bool& densityRead) {
             item.Id = Value(Items::Id).toLong();
             return true;
         }
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // Reported below like a missing record.
     }
     if (LastMessage.isEmpty()) {
@@ -436,7 +433,7 @@ StoredItemState FindStoredItem() {
                        ? StoredItemState::Released
                        : StoredItemState::NotReleased;
         }
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // Reported below like a failed query.
     }
     if (LastMessage.isEmpty()) {

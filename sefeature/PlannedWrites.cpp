@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <numbers>
 
 using automation::AsObject;
@@ -56,7 +55,7 @@ ObjectPtr firstQueried(const ObjectPtr& variables, const QString& pattern) {
 template <class F> std::optional<Variant> tryRead(F&& read) {
     try {
         return read();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return std::nullopt;
     }
 }
@@ -73,7 +72,7 @@ std::optional<double> asNumber(const Variant& value) {
     }
     try {
         return value.toDouble();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return std::nullopt;
     }
 }
@@ -91,7 +90,7 @@ bool sameValue(const Variant& a, const Variant& b, double absolute) {
     }
     try {
         return a.toText() == b.toText();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -109,7 +108,7 @@ QString valueText(const Variant& value, Unit unit) {
         const double shown = std::round(value.toDouble() * factor * 1e6) / 1e6;
         return UserLocale::FormatDouble(shown) +
                (unit == Unit::Millimetre ? QStringLiteral(" mm") : QStringLiteral(" °"));
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return kUnknown;
     }
 }
@@ -140,7 +139,7 @@ Entry variableEntry(Kind kind, const ObjectPtr& variables, const QString& name,
 ObjectPtr documentVariables(const Target& target) {
     try {
         return GetObject(target.document, seid::Document::Variables);
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return nullptr;
     }
 }
@@ -436,7 +435,7 @@ std::vector<Entry> PlanProperties(const Target& target,
         if (p.hasValue) {
             try {
                 e.newValue = SEPropcls::ConvertPropValue(p.value, p.typeCode);
-            } catch (const std::exception&) {
+            } catch (const AppError&) {
                 // The write converts it again and reports its own failure.
                 e.newValue = p.value;
             }

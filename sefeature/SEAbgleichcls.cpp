@@ -2,6 +2,7 @@
 // against its stored record and the update of chosen parts.
 #include "sefeature/SEAbgleichcls.h"
 
+#include "app/Errors.h"
 #include "app/SharedState.h"
 #include "catalogue/SEBlechcls.h"
 #include "catalogue/modAppCatalogue.h"
@@ -11,7 +12,6 @@
 #include "seservices/automation/DispIds.h"
 
 #include <algorithm>
-#include <exception>
 
 using automation::Get;
 using automation::GetObject;
@@ -110,7 +110,7 @@ bool SEAbgleichcls::Start() {
         std::vector<QString> open{documentKey(assembly)};
         walk(assembly, QString(), open);
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         parts_.clear();
         modApp::LastMessage = QStringLiteral("Fehler beim Lesen der Baugruppe");
         return false;

@@ -2,14 +2,13 @@
 #include "sefeature/SEFEBcls.h"
 
 #include "app/Additional.h"
+#include "app/Errors.h"
 #include "app/Profiler.h"
 #include "app/SharedState.h"
 #include "app/UserLocale.h"
 #include "catalogue/SEBlechcls.h"
 #include "catalogue/modAppCatalogue.h"
 #include "sefeature/MainWindowAccess.h"
-
-#include <exception>
 
 namespace {
 
@@ -42,7 +41,7 @@ bool SEFEBcls::GetFEB_Type() {
         }
         window_.ShowStatus(QStringLiteral("Solid Edge öffnen"), kMessagePanel);
         return false;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -83,7 +82,7 @@ bool SEFEBcls::WriteBiegeWerteInSE() {
             return false;
         }
         return SE->WriteBiegeWerte(bend->record, bend->thickness, bend->record != nullptr);
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -133,7 +132,7 @@ SEFEBcls::Preview SEFEBcls::PreviewDo() {
         }
         preview.plan = SE->PlanWrites(PlannedWrites::RequestFor(
             *item, modApp::PropertyDefinitions.get(), modApp::IsSheetMetalMode, length, bend));
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         preview.plan.reset();
         preview.problem = QStringLiteral("Vorschau nicht möglich");
     }
@@ -182,7 +181,7 @@ bool SEFEBcls::SetNewDim() {
             modApp::LastMessage = QStringLiteral("Fehler bei der Gewichtsberechnung");
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -201,7 +200,7 @@ bool SEFEBcls::FixPart() {
             Profiler::LogFlush(QString());
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -217,7 +216,7 @@ bool SEFEBcls::WritePartDim() {
             }
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -303,7 +302,7 @@ void SEFEBcls::SE_SelChanged(bool bPart) {
             modApp::LastMessage.clear();
         }
         window_.ShowItemRemark();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // The routines called report their own failures; a stray one ends
         // the refresh here, and the scope clears the window's mark.
     }

@@ -3,6 +3,7 @@
 // writes of dimensions, length, density, bend values and properties.
 #include "sefeature/SEGetFeatcls.h"
 
+#include "app/Errors.h"
 #include "app/Seams.h"
 #include "app/SharedState.h"
 #include "app/UserLocale.h"
@@ -15,7 +16,6 @@
 #include "seservices/modAddIcon.h"
 
 #include <cmath>
-#include <exception>
 #include <functional>
 
 using automation::AsObject;
@@ -129,7 +129,7 @@ bool SEGetFeatcls::GetFEB() {
         default:
             return false;
         }
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -195,7 +195,7 @@ bool SEGetFeatcls::ClearSelectSet() {
         }
         Call(GetObject(AsmDoc, seid::Document::SelectSet), seid::SelectSet::RemoveAll);
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -264,7 +264,7 @@ bool SEGetFeatcls::GetSelSet() {
             return false;
         }
         return false;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -296,7 +296,7 @@ bool SEGetFeatcls::GetPartKey() {
         attributeSet.reset();
         modApp::IsPartMode = true;
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -318,7 +318,7 @@ bool SEGetFeatcls::GetPsmKey() {
             modApp::CurrentBendId = reader.Value().toLong();
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -333,7 +333,7 @@ bool SEGetFeatcls::AttachToAssembly() {
         }
         AsmDoc = GetObject(SEApp, seid::Application::ActiveDocument);
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -352,7 +352,7 @@ bool SEGetFeatcls::IdentifyDocument(const ObjectPtr& document) {
         if (docType == secode::DocumentSheetMetal && GetPsmKey()) {
             return true;
         }
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // Reported as a document without a stock item.
     }
     modApp::IsPartMode = false;
@@ -375,7 +375,7 @@ bool SEGetFeatcls::CheckFeat() {
             }
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -408,17 +408,17 @@ bool SEGetFeatcls::setAttOn(const ObjectPtr& feature, const QString& AttSetName,
         } else {
             attributeSet = AsObject(Call(sets, seid::AttributeSets::Add, {Variant(AttSetName)}));
         }
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         failed = true;
     }
     try {
         attribute = GetObject(attributeSet, seid::AttributeSet::Item, {Variant(AttName)});
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         failed = true;
     }
     try {
         typeCode = Get(attribute, seid::Attribute::Type).toLong();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         failed = true;
     }
     if (failed) {
@@ -443,7 +443,7 @@ bool SEGetFeatcls::setAttOn(const ObjectPtr& feature, const QString& AttSetName,
             return false;
         }
         Put(attribute, seid::Attribute::Value, converted);
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
     return true;
@@ -499,7 +499,7 @@ bool SEGetFeatcls::GetBodyFeature() {
             }
         }
         release();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         release();
         return false;
     }
@@ -542,12 +542,10 @@ void SEGetFeatcls::GetRefPlaneOffset() {
 // --- Dimensions and length ----------------------------------------------------------
 
 void SEGetFeatcls::resetBatchFlag() noexcept {
-    try {
-        Put(SEApp, seid::Application::DelayCompute, Variant(false));
-    } catch (const std::exception&) {
-        // Called on the way out of a failed write: the flag stays as the CAD
-        // application left it, and the write reports its own failure.
-    }
+    // Called on the way out of a failed write.
+    IgnoreFailure("the flag stays as the CAD application left it, and the write reports its "
+                  "own failure",
+                  [this] { Put(SEApp, seid::Application::DelayCompute, Variant(false)); });
 }
 
 bool SEGetFeatcls::WriteVarDim() {
@@ -562,7 +560,7 @@ bool SEGetFeatcls::WriteVarDim() {
             SetAtt(kStockSet, kDefaultAttribute, Variant(modApp::CurrentItemId));
             return true;
         }
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // Which call failed does not change the answer: the batch flag is
         // reset below and the result is false.
     }
@@ -600,7 +598,7 @@ bool SEGetFeatcls::linkMarkedDimension(const QString& marker,
         Put(CurrentDimension, seid::Dimension::Marker, Variant(QString()));
         CurrentDimension.reset();
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         CurrentDimension.reset();
         return false;
     }
@@ -666,7 +664,7 @@ bool SEGetFeatcls::SetNewValues(const std::vector<PlannedWrites::Entry>& entries
             }
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         resetBatchFlag();
         return false;
     }
@@ -706,7 +704,7 @@ bool SEGetFeatcls::WriteDichte(const PlannedWrites::Entry& entry) {
             }
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -764,7 +762,7 @@ bool SEGetFeatcls::WriteBiegeWerte(const std::optional<PlannedWrites::BendChoice
         }
         table.reset();
         return result;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         table.reset();
         resetBatchFlag();
         if (modApp::LastMessage.isEmpty()) {
@@ -806,7 +804,7 @@ bool SEGetFeatcls::SetNewProps(const std::vector<PlannedWrites::Entry>& entries)
         }
         PropAccess.reset();
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         modApp::LastMessage = QStringLiteral("Fehler beim Schreiben von ") + handling;
         PropAccess.reset();
         return false;

@@ -1,6 +1,7 @@
 // SEPhysPropcls: physical properties of a model through Solid Edge.
 #include "seservices/SEPhysPropcls.h"
 
+#include "app/Errors.h"
 #include "app/SharedState.h"
 #include "app/UserLocale.h"
 #include "seservices/automation/DispIds.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 
 #include <cmath>
-#include <exception>
 
 namespace {
 
@@ -54,10 +54,12 @@ Variant SEPhysPropcls::fieldValue(Field field) const {
     }
 }
 
+/// Why a slot is stored as far as it can be: one the callee filled with
+/// something that is not a number keeps the field's previous value.
+constexpr const char* kKeepsPreviousValue = "a slot that holds no number keeps the field's value";
+
 void SEPhysPropcls::storeField(Field field, const Variant& value) {
-    // A slot the callee filled with something that is not a number keeps the
-    // field's previous value.
-    try {
+    IgnoreFailure(kKeepsPreviousValue, [&] {
         switch (field) {
         case FDensity:
             Density_ = value.toDouble();
@@ -84,8 +86,7 @@ void SEPhysPropcls::storeField(Field field, const Variant& value) {
             Arrays_[field - FArr1] = value;
             break;
         }
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 bool SEPhysPropcls::callWithFields(const automation::ObjectPtr& object, const char* member,
@@ -98,7 +99,7 @@ bool SEPhysPropcls::callWithFields(const automation::ObjectPtr& object, const ch
     bool ok = true;
     try {
         automation::CallRef(object, member, slots);
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // The description is of no use to the caller: the result says it all.
         ok = false;
     }
@@ -110,7 +111,7 @@ bool SEPhysPropcls::callWithFields(const automation::ObjectPtr& object, const ch
     }
     try {
         processPendingEventsOnce();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
     return true;

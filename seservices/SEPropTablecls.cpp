@@ -2,9 +2,8 @@
 #include "seservices/SEPropTablecls.h"
 
 #include "app/Additional.h"
+#include "app/Errors.h"
 #include "seservices/automation/DispIds.h"
-
-#include <exception>
 
 using automation::CallRef;
 using automation::Get;
@@ -88,7 +87,7 @@ bool SEPropTablecls::ReadProp(const ObjectPtr& ActPart, const QString& sTableNam
             Value_ = Variant(StringValue_);
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }
@@ -130,7 +129,7 @@ bool SEPropTablecls::WriteProp(const ObjectPtr& ActPart, const QString& sTableNa
             break;
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
 }

@@ -8,8 +8,6 @@
 #include "app/SharedState.h"
 #include "seservices/automation/DispIds.h"
 
-#include <exception>
-
 using automation::Call;
 using automation::Get;
 using automation::GetObject;
@@ -24,17 +22,13 @@ ObjectPtr propertySet(const ObjectPtr& sets, const QString& name) {
 }
 
 /// What a failure says about itself: its description, or its code.
-QString reasonOf(const std::exception& failure) {
-    if (const auto* error = dynamic_cast<const AppError*>(&failure)) {
-        if (!error->Description().isEmpty()) {
-            return error->Description();
-        }
-        return QStringLiteral("Fehler 0x") +
-               QString::number(static_cast<quint32>(error->Number()), 16)
-                   .toUpper()
-                   .rightJustified(8, QLatin1Char('0'));
+QString reasonOf(const AppError& failure) {
+    if (!failure.Description().isEmpty()) {
+        return failure.Description();
     }
-    return QString::fromLocal8Bit(failure.what());
+    return QStringLiteral("Fehler 0x") + QString::number(static_cast<quint32>(failure.Number()), 16)
+                                             .toUpper()
+                                             .rightJustified(8, QLatin1Char('0'));
 }
 
 /// A property the write goes past: the pass does not stop for it, so the run
@@ -89,7 +83,7 @@ Variant SEPropcls::ReadProp(const ObjectPtr& ActDoc, const QString& PropSetName,
         objProp_ =
             GetObject(propertySet(objPropSets_, PropSetName), seid::PropertySet::Item, {PropName});
         result = Get(objProp_, seid::Property::Value);
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         result = Variant();
     }
     objProp_.reset();
@@ -101,13 +95,13 @@ void SEPropcls::takeDocProperty(const ObjectPtr& ActDoc, const QString& PropSetN
     releaseDocRefs();
     try {
         objPropSets_ = GetObject(ActDoc, seid::Document::Properties);
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         objPropSets_.reset();
     }
     try {
         objProp_ =
             GetObject(propertySet(objPropSets_, PropSetName), seid::PropertySet::Item, {PropName});
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         objProp_.reset();
     }
 }
@@ -126,13 +120,13 @@ bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
             const Variant value = ConvertPropValue(PropValue, pType);
             Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Add, {PropName, value});
             added = true;
-        } catch (const std::exception& e) {
+        } catch (const AppError& e) {
             // A set that does not exist or refuses the property: still true.
             logNotWritten(PropSetName, PropName, reasonOf(e));
         }
         try {
             Call(propertySet(objPropSets_, PropSetName), seid::PropertySet::Save);
-        } catch (const std::exception& e) {
+        } catch (const AppError& e) {
             if (added) {
                 logNotWritten(PropSetName, PropName, reasonOf(e));
             }
@@ -148,8 +142,6 @@ bool SEPropcls::WriteProp(const ObjectPtr& ActDoc, const QString& PropSetName,
         return true;
     } catch (const AppError& e) {
         code = e.Number();
-        reason = reasonOf(e);
-    } catch (const std::exception& e) {
         reason = reasonOf(e);
     }
 
@@ -209,7 +201,7 @@ bool SEPropcls::CreateFProp(const QString& sDocName) {
     try {
         component = automation::RunningObjects::CreateObject(
             QString::fromLatin1(seid::FileProperties::ProgId));
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         return false;
     }
     // From here the new component replaces the properties held before.
@@ -217,7 +209,7 @@ bool SEPropcls::CreateFProp(const QString& sDocName) {
     objFPropSets_ = component;
     try {
         Call(objFPropSets_, seid::FileProperties::Open, {sDocName});
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         // An unopened component holds no file: the object is closed.
         objFPropSets_.reset();
         return false;
@@ -233,7 +225,7 @@ Variant SEPropcls::ReadFProp(const QString& PropSetName, const QString& PropName
         objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item,
                               {Additional::TrimBlanks(PropName)});
         result = Get(objFProp_, seid::FileProperty::Value);
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         result = Variant();
     }
     releaseFileRefs();
@@ -248,12 +240,12 @@ bool SEPropcls::WriteFProp(const QString& PropSetName, const QString& PropName,
     const QString propName = Additional::TrimBlanks(PropName);
     try {
         objFPropSet_ = GetObject(objFPropSets_, seid::FileProperties::Item, {setName});
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         objFPropSet_.reset();
     }
     try {
         objFProp_ = GetObject(objFPropSet_, seid::FilePropertySet::Item, {propName});
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         objFProp_.reset();
     }
 
@@ -304,7 +296,7 @@ void SEPropcls::TerminateFProp(bool bSave) {
         }
         releaseFileRefs();
         objFPropSets_.reset();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         Seams::ShowMessageBox(
             QStringLiteral("Die Eigenschaften wurden nicht gespeichert, mögliche Ursachen:") +
                 QStringLiteral("\r\n") +
@@ -319,7 +311,7 @@ void SEPropcls::ReadAllFProps() {
     int32_t setCount = 0;
     try {
         setCount = Get(objFPropSets_, seid::FileProperties::Count).toLong();
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         setCount = 0;
     }
     for (int32_t i = 0; i < setCount; ++i) {
@@ -329,7 +321,7 @@ void SEPropcls::ReadAllFProps() {
             objFPropSet_ = GetObject(objFPropSets_, seid::FileProperties::Item, {i});
             setName = Get(objFPropSet_, "Name").toText();
             propCount = Get(objFPropSet_, seid::Collection::Count).toLong();
-        } catch (const std::exception&) {
+        } catch (const AppError&) {
             propCount = 0;
         }
         for (int32_t j = 0; j < propCount; ++j) {

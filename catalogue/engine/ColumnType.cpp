@@ -1,5 +1,7 @@
 #include "catalogue/engine/ColumnType.h"
 
+#include "app/Errors.h"
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -177,7 +179,7 @@ Variant integerValue(sqlite3_int64 v, bool allowInteger) {
 Variant dateValue(double serial) {
     try {
         return Variant(SerialToDate(serial));
-    } catch (const std::exception&) {
+    } catch (const ConversionError&) {
         // A day count outside the dates Jet can hold stays a number.
         return Variant(serial);
     }

@@ -311,7 +311,7 @@ void Database::restoreFromCache(const CatalogueCache::Key& key) {
     bool restored = false;
     try {
         restored = adopt(std::move(*cached));
-    } catch (const std::exception&) {
+    } catch (const AppError&) {
         restored = false;
     }
     if (restored) {
@@ -506,7 +506,7 @@ std::shared_ptr<Database> Database::OpenServer(const QString& uri,
             latest->first.modifiedNs == ChangedNs(*state)) {
             try {
                 db->fromCache_ = db->adopt(std::move(latest->second));
-            } catch (const std::exception&) {
+            } catch (const AppError&) {
                 db->fromCache_ = false;
             }
             if (!db->fromCache_) {

@@ -685,8 +685,10 @@ public:
                 prepare(workers_[w]);
                 started.emplace_back([this, w, &pages] { work(workers_[w], pages); });
             }
-        } catch (const std::exception&) {
-            // No further handle or thread to be had: those started read every run.
+        } catch (const AppError&) {
+            // No further handle to be had: those started read every run.
+        } catch (const std::system_error&) {
+            // No further thread to be had: those started read every run.
         }
         if (started.empty()) {
             return false;
@@ -784,6 +786,10 @@ private:
                 loader.finish();
                 read = true;
             } catch (...) {
+                // Nothing may leave a thread. After a failed run the table is
+                // read whole on the calling thread, where the same failure
+                // comes again and takes its ordinary way: reported when it is
+                // the program's, passed on when not.
                 read = false;
             }
             {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <new>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -299,8 +300,9 @@ int ReaderMain(int argc, char* argv[]) {
         readInto(QFile::decodeName(path));
     } catch (const AppError& e) {
         answerError(e);
-    } catch (const std::exception&) {
-        // The parent reports the missing answer as damage.
+    } catch (const std::bad_alloc&) {
+        // The helper runs under a memory limit, which a damaged or huge file
+        // can reach; the parent reports the missing answer as damage.
     }
     return 0;
 }

@@ -100,7 +100,7 @@ void Recordset::Open(const QString& sql, Connection& connection, int cursorType,
     position_ = 0;
     try {
         applySort();
-    } catch (const std::exception&) {
+    } catch (...) {
         names_.clear();
         rows_.clear();
         throw;

@@ -2,6 +2,7 @@
 // objects as in-process calls would, through their fault injection.
 #include "seservices/cadhost/AutomationService.h"
 
+#include "app/Errors.h"
 #include "seservices/standin/Delays.h"
 #include "seservices/standin/Session.h"
 
@@ -41,10 +42,6 @@ template <class Work> int answer(QString& description, QString& source, Work wor
         description = e.Description();
         source = e.Source();
         return e.Number() == 0 ? automation::E_FAIL : e.Number();
-    } catch (const std::exception& e) {
-        description = QString::fromLocal8Bit(e.what());
-        source = kSource;
-        return automation::E_FAIL;
     }
 }
 

@@ -2,6 +2,8 @@
 // failure into a bus error.
 #include "seservices/cadhost/HostControl.h"
 
+#include "app/Errors.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTimer>
@@ -27,9 +29,6 @@ template <class Work> void HostControl::run(Work work) {
         work();
     } catch (const AppError& e) {
         sendErrorReply(QStringLiteral("de.stelvarn.SolidEdge.Error.Failed"), e.Description());
-    } catch (const std::exception& e) {
-        sendErrorReply(QStringLiteral("de.stelvarn.SolidEdge.Error.Failed"),
-                       QString::fromLocal8Bit(e.what()));
     }
 }
 

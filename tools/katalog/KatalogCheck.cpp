@@ -82,7 +82,7 @@ QString valueText(const Variant& v) {
     }
     try {
         return v.toText();
-    } catch (const std::exception&) {
+    } catch (const ConversionError&) {
         return QStringLiteral("?");
     }
 }

@@ -397,7 +397,7 @@ QString PlainText(const Variant& value) {
     }
     try {
         return value.toText();
-    } catch (const std::exception&) {
+    } catch (const ConversionError&) {
         return QStringLiteral("<?>");
     }
 }

@@ -1,5 +1,6 @@
 #include "tools/katalog/ServerExport.h"
 
+#include "app/Errors.h"
 #include "catalogue/engine/ColumnType.h"
 #include "catalogue/engine/Database.h"
 #include "catalogue/engine/ServerReader.h"
@@ -138,11 +139,8 @@ ServerTarget::ServerTarget(const QString& uri, const std::optional<QString>& pas
 
 ServerTarget::~ServerTarget() {
     if (!done_) {
-        try {
-            session_->Execute("ROLLBACK");
-        } catch (const std::exception&) {
-            // The server rolls back on its own when the connection ends.
-        }
+        IgnoreFailure("the server rolls back on its own when the connection ends",
+                      [this] { session_->Execute("ROLLBACK"); });
     }
 }
 
