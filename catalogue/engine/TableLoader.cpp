@@ -25,6 +25,7 @@ QString QuoteIdentifier(const QString& name) {
 }
 
 TableLoader::TableLoader(sqlite3* db, const QString& source) : db_(db), source_(source) {
+    Q_ASSERT(db_ != nullptr);
     check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using servicestest::FindProperty;
 using servicestest::FindSet;
 using standin::Fault;
@@ -94,6 +96,18 @@ TEST_F(SEPropclsTest, ReadPropWithoutPropertySetsGivesEmpty) {
     Faults::Arm(doc, seid::Document::Properties);
     EXPECT_TRUE(props.ReadProp(doc, "Custom", "Werkstoff").isEmpty());
     EXPECT_TRUE(props.ReadProp(nullptr, "Custom", "Werkstoff").isEmpty());
+}
+
+TEST_F(SEPropclsTest, AProgrammersErrorInTheCadObjectIsNotTakenForAMissingProperty) {
+    // An object that fails with something other than the program's errors.
+    struct Broken : automation::Object {
+        Variant Invoke(const automation::Member&, automation::InvokeKind,
+                       std::vector<Variant>&) override {
+            throw std::logic_error("broken");
+        }
+    };
+    EXPECT_THROW(props.ReadProp(std::make_shared<Broken>(), "Custom", "Werkstoff"),
+                 std::logic_error);
 }
 
 TEST_F(SEPropclsTest, ReadPropKeepsThePropertySetsOnlyUntilTheNextOperation) {
