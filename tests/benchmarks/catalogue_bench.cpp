@@ -20,7 +20,10 @@
 // the same SQL on the copy in STELVARN_BENCH_SHELL_DB (the engine's indexes
 // and statistics, loaded into memory). Each side runs the query once, then K
 // times on the clock (the shell reads the clock itself, before and after);
-// engine and shell alternate, STELVARN_BENCH_PAIRS times (default 7).
+// engine and shell alternate, STELVARN_BENCH_PAIRS times (default 7). The
+// engine keeps the statement of a text it runs again, as the cascade does;
+// beside it, the engine's time for a text it has not kept (translated and
+// prepared each time, as the shell does: the text made new by a comment).
 //
 // The cache lives in a temporary folder of the benchmark's own. After the
 // runs the figures are printed beside their goals.
@@ -390,8 +393,8 @@ void compareLevelQueries() {
         ok = ::pclose(pipe) == 0 && read && ok;
         return (second - first) * 1000.0 / K;
     };
-    std::printf("%-22s %10s %10s %7s %-13s %-10s %s\n", "Typ, Ebene", "Engine us", "sqlite3 us",
-                "E/S", "Spanne", "Ziel", "Urteil");
+    std::printf("%-22s %10s %10s %7s %-13s %-10s %-9s %s\n", "Typ, Ebene", "Engine us",
+                "sqlite3 us", "E/S", "Spanne", "Ziel", "Urteil", "neu us");
     int missed = 0;
     double worst = 0;
     for (int type = 1; type <= 10; ++type) {
@@ -403,6 +406,12 @@ void compareLevelQueries() {
             std::vector<double> engineUs;
             std::vector<double> shellUs;
             std::vector<double> ratios;
+            std::vector<double> unkeptUs;
+            // The same statement in K texts the engine has not kept.
+            QStringList unkept;
+            for (int k = 0; k < K; ++k) {
+                unkept << sql + QStringLiteral(" /* %1 */").arg(k);
+            }
             bool ok = true;
             for (int round = 0; round < rounds; ++round) {
                 const auto engineSide = [&] {
@@ -429,6 +438,15 @@ void compareLevelQueries() {
                 engineUs.push_back(e);
                 shellUs.push_back(sh);
                 ratios.push_back(sh > 0 ? e / sh : -1);
+                unkeptUs.push_back(secondsOf(
+                                       [&] {
+                                           for (const QString& text : unkept) {
+                                               benchmark::DoNotOptimize(db->Query(text));
+                                           }
+                                           return true;
+                                       },
+                                       ok) *
+                                   1e6 / K);
             }
             if (!ok) {
                 std::printf("  sqlite3 ist gescheitert (%s)\n", sql.toUtf8().constData());
@@ -440,11 +458,11 @@ void compareLevelQueries() {
             missed += met ? 0 : 1;
             worst = std::max(worst, r);
             const std::string spread = number(*low, 3) + "-" + number(*high, 3);
-            std::printf("%-22s %10s %10s %7s %-13s %-10s %s\n",
+            std::printf("%-22s %10s %10s %7s %-13s %-10s %-9s %s\n",
                         (key.toStdString() + ", Ebene " + std::to_string(level)).c_str(),
                         number(median(engineUs), 1).c_str(), number(median(shellUs), 1).c_str(),
                         number(r, 3).c_str(), spread.c_str(), "<= 1.0 x",
-                        met ? "erreicht" : "VERFEHLT");
+                        met ? "erreicht" : "VERFEHLT", number(median(unkeptUs), 1).c_str());
         }
     }
     std::printf("  größtes Verhältnis %s x; %d Ebenen verfehlen das Ziel (%d Paare je Ebene)\n",
