@@ -52,16 +52,18 @@ void SortRows(std::vector<std::vector<Variant>>& rows, const std::vector<SortCol
     if (columns.empty() || rows.size() < 2) {
         return;
     }
-    std::vector<std::vector<SortKey>> keys(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        keys[r].reserve(columns.size());
+    // One key a row and column, row after row, in one block.
+    const size_t width = columns.size();
+    std::vector<SortKey> keys;
+    keys.reserve(rows.size() * width);
+    for (const std::vector<Variant>& row : rows) {
         for (const SortColumn& column : columns) {
-            keys[r].push_back(MakeSortKey(rows[r][static_cast<size_t>(column.field)]));
+            keys.push_back(MakeSortKey(row[static_cast<size_t>(column.field)]));
         }
     }
     const auto before = [&](size_t a, size_t b) {
-        for (size_t p = 0; p < columns.size(); ++p) {
-            const int c = CompareSortKeys(keys[a][p], keys[b][p]);
+        for (size_t p = 0; p < width; ++p) {
+            const int c = CompareSortKeys(keys[a * width + p], keys[b * width + p]);
             if (c != 0) {
                 return columns[p].descending ? c > 0 : c < 0;
             }
