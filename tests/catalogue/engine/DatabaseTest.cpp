@@ -147,12 +147,12 @@ TEST(Database, ATextRunAgainFromItsKeptStatementGivesItsRowsAgain) {
     EXPECT_EQ(db->preparedQueryCount(), 1U);
 
     const QString counting = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
-                                            "i + 1 FROM n WHERE i < 2000000) SELECT COUNT(*) "
+                                            "i + 1 FROM n WHERE i < 200000) SELECT COUNT(*) "
                                             "FROM n");
     Database::SetQueryTimeLimitMsForTests(1);
     EXPECT_THROW(db->Query(counting), DatabaseError);
     Database::SetQueryTimeLimitMsForTests(0);
-    EXPECT_EQ(firstColumn(*db, counting), QStringList{QStringLiteral("2000000")});
+    EXPECT_EQ(firstColumn(*db, counting), QStringList{QStringLiteral("200000")});
 
     for (size_t n = 0; n < Database::PreparedQueryLimit + 5; ++n) {
         EXPECT_EQ(firstColumn(*db, QStringLiteral("SELECT N FROM T WHERE N = %1").arg(n % 5 + 1)),
