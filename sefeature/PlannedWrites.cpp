@@ -2,6 +2,8 @@
 // entries' comparison and texts.
 #include "sefeature/PlannedWrites.h"
 
+#include "sefeature/PartNames.h"
+
 #include "app/Errors.h"
 #include "app/SharedState.h"
 #include "app/UserLocale.h"
@@ -26,15 +28,9 @@ using automation::ObjectPtr;
 namespace PlannedWrites {
 namespace {
 
-const QString kStockSet = QStringLiteral("Stelvarn");
-const QString kDefaultAttribute = QStringLiteral("Default");
-const QString kSheetTable = QStringLiteral("Blechwerte");
-const QString kSheetItemProperty = QStringLiteral("ID");
-const QString kSheetBendProperty = QStringLiteral("BlechID");
 const QString kThicknessVariable = QStringLiteral("MaterialThickness_");
 const QString kRadiusVariable = QStringLiteral("BendRadius_");
 const QString kFactorVariable = QStringLiteral("NeutralFactor_");
-const QString kDensityVariable = QStringLiteral("PhysicalProperties_Density");
 const QString kUnknown = QStringLiteral("?");
 
 /// Bend values closer than this are not written (and count as unchanged).
@@ -162,7 +158,7 @@ Variant readDensity(const Target& target) {
     }
     const ObjectPtr variables = GetObject(target.document, seid::Document::Variables);
     const ObjectPtr list =
-        AsObject(Call(variables, seid::Variables::Query, {Variant(kDensityVariable)}));
+        AsObject(Call(variables, seid::Variables::Query, {Variant(partnames::DensityVariable)}));
     if (Get(list, seid::VariableList::Count).toLong() == 1) {
         return Get(GetObject(list, seid::VariableList::Item, {position(1)}),
                    seid::Variable::ValueByName);
@@ -339,15 +335,16 @@ std::vector<Entry> PlanDimensions(const Target& target, const Request& request) 
 
     Entry record;
     record.kind = Kind::Record;
-    record.set = kStockSet;
-    record.name = kDefaultAttribute;
+    record.set = partnames::StockSet;
+    record.name = partnames::DefaultAttribute;
     record.newValue = Variant(request.itemId);
     record.written = record.newValue;
     record.oldValue = tryRead([&]() {
         const ObjectPtr sets = GetObject(target.stockFeature, seid::Feature::AttributeSets);
-        const ObjectPtr set = GetObject(sets, seid::AttributeSets::Item, {Variant(kStockSet)});
+        const ObjectPtr set =
+            GetObject(sets, seid::AttributeSets::Item, {Variant(partnames::StockSet)});
         const ObjectPtr attribute =
-            GetObject(set, seid::AttributeSet::Item, {Variant(kDefaultAttribute)});
+            GetObject(set, seid::AttributeSet::Item, {Variant(partnames::DefaultAttribute)});
         return Get(attribute, seid::Attribute::Value);
     });
     entries.push_back(record);
@@ -403,19 +400,20 @@ std::vector<Entry> PlanSheetTable(const Target& target, const Request& request) 
     const auto row = [&](const QString& name, const Variant& value) {
         Entry e;
         e.kind = Kind::SheetTable;
-        e.set = kSheetTable;
+        e.set = partnames::SheetTable;
         e.name = name;
         e.written = value;
         e.newValue = value;
         e.typeCode = secode::TablePropertyText;
         e.oldValue = tryRead([&]() {
             SEPropTablecls reader;
-            return reader.ReadProp(target.document, kSheetTable, name) ? reader.Value() : Variant();
+            return reader.ReadProp(target.document, partnames::SheetTable, name) ? reader.Value()
+                                                                                 : Variant();
         });
         entries.push_back(e);
     };
-    row(kSheetItemProperty, Variant(request.itemId));
-    row(kSheetBendProperty,
+    row(partnames::SheetItemProperty, Variant(request.itemId));
+    row(partnames::SheetBendProperty,
         request.bend->wholeRecord ? Variant(request.bend->bendId) : Variant(int16_t(0)));
     return entries;
 }

@@ -3,6 +3,8 @@
 // writes of dimensions, length, density, bend values and properties.
 #include "sefeature/SEGetFeatcls.h"
 
+#include "sefeature/PartNames.h"
+
 #include "app/Errors.h"
 #include "app/Seams.h"
 #include "app/SharedState.h"
@@ -29,16 +31,10 @@ using automation::ToVariant;
 
 namespace {
 
-const QString kStockSet = QStringLiteral("Stelvarn");
 const QString kTypeAttribute = QStringLiteral("Typ");
 const QString kFixedAttribute = QStringLiteral("IsFixed");
-const QString kDefaultAttribute = QStringLiteral("Default");
 const QString kFixMarker = QStringLiteral("Fix");
 const QString kSheetTypeKey = QStringLiteral("Blech");
-const QString kSheetTable = QStringLiteral("Blechwerte");
-const QString kSheetItemProperty = QStringLiteral("ID");
-const QString kSheetBendProperty = QStringLiteral("BlechID");
-const QString kDensityVariable = QStringLiteral("PhysicalProperties_Density");
 const QString kAllVariables = QStringLiteral("*");
 const QString kNewVariableFormula = QStringLiteral("100");
 
@@ -277,7 +273,7 @@ bool SEGetFeatcls::GetPartKey() {
         const ObjectPtr features = GetObject(model, seid::Model::Features);
         StockFeature = itemAt(features, 1);
         const ObjectPtr sets = GetObject(StockFeature, seid::Feature::AttributeSets);
-        attributeSet = GetObject(sets, seid::AttributeSets::Item, {Variant(kStockSet)});
+        attributeSet = GetObject(sets, seid::AttributeSets::Item, {Variant(partnames::StockSet)});
         const auto attributeValue = [&attributeSet](const QString& name) {
             const ObjectPtr attribute =
                 GetObject(attributeSet, seid::AttributeSet::Item, {Variant(name)});
@@ -286,7 +282,7 @@ bool SEGetFeatcls::GetPartKey() {
         modApp::CurrentTypeKey = attributeValue(kTypeAttribute).toText();
         if (Get(attributeSet, seid::AttributeSet::Count).toLong() > 1) {
             modApp::StockFixed = attributeValue(kFixedAttribute).toBool();
-            const int32_t stored = attributeValue(kDefaultAttribute).toLong();
+            const int32_t stored = attributeValue(partnames::DefaultAttribute).toLong();
             if (stored > 0) {
                 modApp::CurrentItemId = stored;
                 modApp::StoredItemFound = true;
@@ -310,11 +306,11 @@ bool SEGetFeatcls::GetPsmKey() {
         // another tool may hold the IDs as numbers, and the text field then
         // still holds the text of the read before.
         SEPropTablecls reader;
-        if (reader.ReadProp(ActiveDoc, kSheetTable, kSheetItemProperty)) {
+        if (reader.ReadProp(ActiveDoc, partnames::SheetTable, partnames::SheetItemProperty)) {
             modApp::CurrentItemId = reader.Value().toLong();
             modApp::StoredItemFound = true;
         }
-        if (reader.ReadProp(ActiveDoc, kSheetTable, kSheetBendProperty)) {
+        if (reader.ReadProp(ActiveDoc, partnames::SheetTable, partnames::SheetBendProperty)) {
             modApp::CurrentBendId = reader.Value().toLong();
         }
         return true;
@@ -466,7 +462,8 @@ bool SEGetFeatcls::GetBodyFeature() {
         ProfileCount = args[0].toLong();
         const std::vector<Variant>& slots = args[1].array();
         if (ProfileCount < 1 || ProfileCount > static_cast<int32_t>(slots.size())) {
-            throw AppError(9, QStringLiteral("Das Formelement hat keine Profile"), kStockSet);
+            throw AppError(9, QStringLiteral("Das Formelement hat keine Profile"),
+                           partnames::StockSet);
         }
         Profiles.clear();
         for (int32_t i = 0; i < ProfileCount; ++i) {
@@ -503,7 +500,7 @@ bool SEGetFeatcls::GetBodyFeature() {
         release();
         return false;
     }
-    SetAtt(kStockSet, kFixedAttribute, Variant(true));
+    SetAtt(partnames::StockSet, kFixedAttribute, Variant(true));
     return true;
 }
 
@@ -520,7 +517,8 @@ void SEGetFeatcls::GetRefPlaneOffset() {
         CallRef(plane, seid::RefPlane::GetRootPoint, args);
         const std::vector<Variant>& point = args[0].array();
         if (point.size() < 3) {
-            throw AppError(9, QStringLiteral("Der Ursprung der Skizzenebene fehlt"), kStockSet);
+            throw AppError(9, QStringLiteral("Der Ursprung der Skizzenebene fehlt"),
+                           partnames::StockSet);
         }
         const double x = point[0].toDouble();
         const double y = point[1].toDouble();
@@ -557,7 +555,8 @@ bool SEGetFeatcls::WriteVarDim() {
         }
         if (linked && WriteAbmass()) {
             Put(SEApp, seid::Application::DelayCompute, Variant(false));
-            SetAtt(kStockSet, kDefaultAttribute, Variant(modApp::CurrentItemId));
+            SetAtt(partnames::StockSet, partnames::DefaultAttribute,
+                   Variant(modApp::CurrentItemId));
             return true;
         }
     } catch (const AppError&) {
@@ -651,7 +650,7 @@ bool SEGetFeatcls::SetNewValues(const std::vector<PlannedWrites::Entry>& entries
             }
             if (entry.written.isEmpty()) {
                 // A length kept as the part has it, which could not be read.
-                throw AppError(9, QStringLiteral("Länge nicht lesbar"), kStockSet);
+                throw AppError(9, QStringLiteral("Länge nicht lesbar"), partnames::StockSet);
             }
             const ObjectPtr variable = firstQueried(variables, entry.name);
             Put(variable, seid::Variable::ValueByName, entry.written);
@@ -690,8 +689,8 @@ bool SEGetFeatcls::WriteDichte(const PlannedWrites::Entry& entry) {
             return true;
         }
         const ObjectPtr variables = GetObject(target, seid::Document::Variables);
-        const ObjectPtr list =
-            AsObject(Call(variables, seid::Variables::Query, {Variant(kDensityVariable)}));
+        const ObjectPtr list = AsObject(
+            Call(variables, seid::Variables::Query, {Variant(partnames::DensityVariable)}));
         if (Get(list, seid::VariableList::Count).toLong() == 1) {
             const ObjectPtr density = GetObject(list, seid::VariableList::Item, {position(1)});
             Put(density, seid::Variable::ValueByName, Variant(value));
@@ -726,13 +725,13 @@ bool SEGetFeatcls::WriteBiegeWerte(const std::optional<PlannedWrites::BendChoice
             PlannedWrites::PlanBendValues(WriteTarget(), request);
         Put(SEApp, seid::Application::DelayCompute, Variant(true));
         if (!choice) {
-            throw AppError(91, QStringLiteral("Kein Biegewert gewählt"), kStockSet);
+            throw AppError(91, QStringLiteral("Kein Biegewert gewählt"), partnames::StockSet);
         }
         bool changed = false;
         for (const PlannedWrites::Entry& entry : values) {
             if (!entry.known()) {
                 throw AppError(9, QStringLiteral("Biegewert nicht lesbar: ") + entry.name,
-                               kStockSet);
+                               partnames::StockSet);
             }
             if (entry.changed()) {
                 const ObjectPtr variables = GetObject(target, seid::Document::Variables);
