@@ -9,6 +9,7 @@
 #include "sefeature/SEAbgleichcls.h"
 #include "seservices/standin/Faults.h"
 #include "tests/sefeature/FeatureFixture.h"
+#include "tests/support/SessionDocuments.h"
 
 #include <sqlite3.h>
 
@@ -55,18 +56,7 @@ QByteArray assemblySession() {
         part(QStringLiteral("Neu.par"), QStringLiteral("ROHR"), 0),
         QStringLiteral(R"({"name": "Blank.par", "type": "part",
            "models": [{"name": "Modell", "features": [{"name": "Block"}]}]})"),
-        QStringLiteral(R"({"name": "Blech.psm", "type": "sheetmetal",
-           "models": [{"name": "Modell", "volume": 0.00005, "features": [{"name": "Lasche"}]}],
-           "variables": [
-             {"name": "MaterialThickness_", "formula": "Blechdicke"},
-             {"name": "BendRadius_", "formula": "Radius"},
-             {"name": "NeutralFactor_", "formula": "Faktor"},
-             {"name": "Blechdicke", "value": 0.002},
-             {"name": "Radius", "value": 0.002},
-             {"name": "Faktor", "value": 0.42}],
-           "propertyTables": [{"name": "Blechwerte", "properties": [
-             {"name": "ID", "type": 2, "value": "403"},
-             {"name": "BlechID", "type": 2, "value": "4"}]}]})")};
+        testsupport::SheetMetalDocument("4")};
     return QStringLiteral(R"({"activeDocument": "Anlage.asm", "documents": [%1]})")
         .arg(documents.join(QStringLiteral(",\n")))
         .toUtf8();
