@@ -642,17 +642,11 @@ private:
     sqlite3_stmt* stmt_;
 };
 
-} // namespace
-
-QueryResult Database::Query(const QString& sql) const {
-    const PreparedQuery& query = prepared(sql);
-    sqlite3_stmt* stmt = query.stmt.get();
-    const ResetWhenDone reset(stmt);
-    const QueryTimeLimit limit(db_);
-
-    QueryResult result;
-    result.names = query.names;
-    result.types = query.types;
+/// Steps `stmt` to its end and appends each row to `result`, every column
+/// read as its type in `result.types` (one type a column of the statement).
+/// Throws DatabaseError when the engine stops with an error or the query
+/// time limit stopped it.
+void readRows(sqlite3* db, sqlite3_stmt* stmt, QueryResult& result) {
     const int count = static_cast<int>(result.types.size());
     int step = 0;
     while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -670,14 +664,28 @@ QueryResult Database::Query(const QString& sql) const {
                                        .replace(QLatin1Char('.'), QLatin1Char(','))));
     }
     if (step != SQLITE_DONE) {
-        throw queryError(db_);
+        throw queryError(db);
     }
+}
+
+} // namespace
+
+QueryResult Database::Query(const QString& sql) const {
+    const PreparedQuery& query = prepared(sql);
+    sqlite3_stmt* stmt = query.stmt.get();
+    const ResetWhenDone reset(stmt);
+    const QueryTimeLimit limit(db_);
+
+    QueryResult result;
+    result.names = query.names;
+    result.types = query.types;
+    readRows(db_, stmt, result);
     if (query.distinctWithoutOrder) {
         // Jet delivers distinct rows sorted by all their columns. Sorting the
         // few distinct rows here is much cheaper than an ORDER BY, which makes
         // SQLite sort every row before removing the duplicates.
         std::vector<SortColumn> columns;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < static_cast<int>(result.types.size()); ++i) {
             columns.push_back({i, false});
         }
         SortRows(result.rows, columns);
@@ -703,18 +711,7 @@ QueryResult Database::ReadTable(const TableInfo& table) const {
                                    : ColumnType::Any);
     }
     result.rows.reserve(static_cast<size_t>(std::max<int64_t>(table.rowCount, 0)));
-    int step = 0;
-    while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        std::vector<Variant> row;
-        row.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            row.push_back(ReadValue(stmt.get(), i, result.types[static_cast<size_t>(i)]));
-        }
-        result.rows.push_back(std::move(row));
-    }
-    if (step != SQLITE_DONE) {
-        throw queryError(db_);
-    }
+    readRows(db_, stmt.get(), result);
     return result;
 }
 
