@@ -11,25 +11,16 @@
 //   load sequence has run once.
 //
 // Goal: the whole "do" through the bus under 100 ms.
-#include "app/Seams.h"
 #include "app/SharedState.h"
-#include "app/UserLocale.h"
-#include "catalogue/ADOConncls.h"
-#include "catalogue/engine/Recordset.h"
 #include "catalogue/modAppCatalogue.h"
 #include "sefeature/MainWindowAccess.h"
 #include "sefeature/SEFEBcls.h"
-#include "seservices/automation/BusLookup.h"
 #include "seservices/automation/DispIds.h"
 #include "seservices/standin/Session.h"
+#include "tests/benchmarks/support/BusBenchSetup.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDeadlineTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +79,7 @@ public:
         stop();
         if (back == Back::InProcess) {
             standin::Session::Load(SessionFile);
-        } else if (!startHost(why)) {
+        } else if (!host_.Start(SessionFile, why)) {
             return false;
         }
         current_ = back;
@@ -103,30 +94,6 @@ public:
     std::unique_ptr<SEFEBcls> FEB;
 
 private:
-    bool startHost(QString* why) {
-        if (!QDBusConnection::sessionBus().isConnected()) {
-            *why = QStringLiteral("kein Sitzungsbus");
-            return false;
-        }
-        host_.start(QStringLiteral(STELVARN_CAD_PROGRAM),
-                    {QStringLiteral("--headless"), SessionFile});
-        const QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired()) {
-            QDBusMessage ask = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-            ask << QString::fromLatin1(cadbus::ServiceName);
-            const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 1000);
-            if (!reply.arguments().isEmpty() && reply.arguments().front().toBool()) {
-                cadbus::BusLookup::Install();
-                return true;
-            }
-            QThread::msleep(20);
-        }
-        *why = QStringLiteral("stelvarn-cad startet nicht");
-        return false;
-    }
-
     /// Attaches as the window's load handler does and runs its load sequence.
     bool attach(QString* why) {
         app = automation::RunningObjects::GetActiveObject(
@@ -154,15 +121,11 @@ private:
         FEB.reset();
         app.reset();
         standin::Session::Stop();
-        cadbus::BusLookup::Remove();
-        if (host_.state() != QProcess::NotRunning) {
-            host_.kill();
-            host_.waitForFinished(3000);
-        }
+        host_.Stop();
         current_.reset();
     }
 
-    QProcess host_;
+    benchsupport::CadHost host_;
     std::optional<Back> current_;
 };
 
@@ -214,21 +177,9 @@ BENCHMARK_CAPTURE(Do, Bus, Back::Bus)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QTemporaryDir folder;
-    Seams::SetProgramFolder(folder.path());
-    Seams::SetMessageBoxHandler([](const QString&, MsgIcon, const QString&) {});
-    UserLocale::Set(QLocale(QStringLiteral("de_DE")));
-    modMain::AppPath = folder.path() + QStringLiteral("/");
-    modApp::DbPath = QStringLiteral("demo/katalog.mdb");
-    modApp::SettingsTable = QStringLiteral("EINSTELLUNGEN");
-    modApp::DbConnection = std::make_shared<ADOConncls>();
-    if (!modApp::DbConnection->Connect(modApp::DbPath)) {
-        std::fprintf(stderr, "Katalog %s: %s\n", qPrintable(modApp::DbPath),
-                     qPrintable(modApp::LastMessage));
+    if (!benchsupport::OpenDemoCatalogue(folder.path())) {
         return 1;
     }
-    modApp::DbRecordset = std::make_shared<engine::Recordset>();
-    modApp::LengthVariableName = QStringLiteral("Länge");
-    modApp::ThicknessLevel = 2;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

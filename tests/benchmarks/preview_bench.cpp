@@ -17,20 +17,16 @@
 #include "app/SharedState.h"
 #include "app/modMain.h"
 #include "main/wiring/ProgramWiring.h"
-#include "seservices/automation/BusLookup.h"
+#include "tests/benchmarks/support/BusBenchSetup.h"
 #include "ui/ChoiceListBox.h"
 #include "ui/frmMain.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QToolBar>
 
 #include <benchmark/benchmark.h>
@@ -44,7 +40,7 @@ const QString SessionFile = QStringLiteral("demo/sitzung-teil.json");
 
 /// The host, the program folder and the shown window, for every benchmark.
 struct Setup {
-    QProcess host;
+    benchsupport::CadHost host;
     QTemporaryDir folder;
     ProgramWiring::Forms forms;
     QString failure;
@@ -61,14 +57,7 @@ struct Setup {
     }
 
     bool start() {
-        if (!QDBusConnection::sessionBus().isConnected()) {
-            failure = QStringLiteral("kein Sitzungsbus");
-            return false;
-        }
-        host.start(QStringLiteral(STELVARN_CAD_PROGRAM),
-                   {QStringLiteral("--headless"), SessionFile});
-        if (!waitForHost()) {
-            failure = QStringLiteral("stelvarn-cad startet nicht");
+        if (!host.Start(SessionFile, &failure)) {
             return false;
         }
         QFile ini(folder.filePath(QStringLiteral("VOZevada.ini")));
@@ -115,28 +104,7 @@ struct Setup {
 
     void stop() {
         forms.Release();
-        cadbus::BusLookup::Remove();
-        if (host.state() != QProcess::NotRunning) {
-            host.kill();
-            host.waitForFinished(3000);
-        }
-    }
-
-private:
-    bool waitForHost() {
-        const QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired()) {
-            QDBusMessage ask = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-            ask << QString::fromLatin1(cadbus::ServiceName);
-            const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 1000);
-            if (!reply.arguments().isEmpty() && reply.arguments().front().toBool()) {
-                return true;
-            }
-            QThread::msleep(20);
-        }
-        return false;
+        host.Stop();
     }
 };
 

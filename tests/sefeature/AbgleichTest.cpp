@@ -14,28 +14,11 @@
 #include <sqlite3.h>
 
 using featuretest::FeatureTest;
+using testsupport::LinkedPartDocument;
+using testsupport::SheetMetalDocument;
 using Befund = SEAbgleichcls::Befund;
 
 namespace {
-
-/// A linked part of stock type `type` carrying record `id` (0: none yet),
-/// a variable for each of `dims` and the length 1.2 m.
-QString part(const QString& name, const QString& type, int id, const QStringList& dims = {}) {
-    QStringList variables;
-    for (const QString& dim : dims) {
-        variables << QStringLiteral(R"({"name": "%1", "value": 0.01})").arg(dim);
-    }
-    variables << QStringLiteral(
-        R"({"name": "Länge", "dimension": true, "marker": "", "kind": 1, "value": 1.2})");
-    return QStringLiteral(R"({"name": "%1", "type": "part", "fullName": "C:\\Teile\\%1",
-     "models": [{"name": "Modell", "volume": 0.0002, "features": [
-       {"name": "Profil", "attributeSets": [{"name": "Stelvarn", "attributes": [
-          {"name": "Typ", "type": 8, "value": "%2"},
-          {"name": "IsFixed", "type": 11, "value": true},
-          {"name": "Default", "type": 3, "value": %3}]}]}]}],
-     "variables": [%4]})")
-        .arg(name, type, QString::number(id), variables.join(QStringLiteral(", ")));
-}
 
 QByteArray assemblySession() {
     const QStringList documents = {
@@ -49,14 +32,14 @@ QByteArray assemblySession() {
         QStringLiteral(R"({"name": "Unter.asm", "type": "assembly", "occurrences": [
            {"name": "RohrA.par:1", "document": "RohrA.par"},
            {"name": "Flach.par:1", "document": "Flach.par"}]})"),
-        part(QStringLiteral("RohrA.par"), QStringLiteral("ROHR"), 102,
-             {QStringLiteral("Durchmesser"), QStringLiteral("Wanddicke")}),
-        part(QStringLiteral("Flach.par"), QStringLiteral("FLACH"), 201,
-             {QStringLiteral("Breite"), QStringLiteral("Dicke")}),
-        part(QStringLiteral("Neu.par"), QStringLiteral("ROHR"), 0),
+        LinkedPartDocument(QStringLiteral("RohrA.par"), QStringLiteral("ROHR"), 102,
+                           {QStringLiteral("Durchmesser"), QStringLiteral("Wanddicke")}),
+        LinkedPartDocument(QStringLiteral("Flach.par"), QStringLiteral("FLACH"), 201,
+                           {QStringLiteral("Breite"), QStringLiteral("Dicke")}),
+        LinkedPartDocument(QStringLiteral("Neu.par"), QStringLiteral("ROHR"), 0, {}),
         QStringLiteral(R"({"name": "Blank.par", "type": "part",
            "models": [{"name": "Modell", "features": [{"name": "Block"}]}]})"),
-        testsupport::SheetMetalDocument("4")};
+        SheetMetalDocument("4")};
     return QStringLiteral(R"({"activeDocument": "Anlage.asm", "documents": [%1]})")
         .arg(documents.join(QStringLiteral(",\n")))
         .toUtf8();
