@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         InstallCatalogueSteps([this] { ++formLoads; });
     }
-    void TearDown() override { modApp::SetStartupSteps({}); }
 
     /// The catalogue file of the form (an SQLite file made with `extraSql`);
     /// empty when the test data is missing.
@@ -157,7 +156,6 @@ void PrintTo(const ReasonCase& c, std::ostream* os) {
 
 class CatalogueStartupReasonTest : public ::testing::TestWithParam<ReasonCase> {
 protected:
-    void TearDown() override { modApp::SetStartupSteps({}); }
     testsupport::SeamRecorder seams;
 };
 
@@ -216,7 +214,6 @@ void PrintTo(const SettingCase& c, std::ostream* os) {
 
 class CatalogueStartupSettingTest : public ::testing::TestWithParam<SettingCase> {
 protected:
-    void TearDown() override { modApp::SetStartupSteps({}); }
     testsupport::SeamRecorder seams;
 };
 

@@ -153,7 +153,6 @@ protected:
     }
     void TearDown() override {
         forms.Release();
-        modApp::SetStartupSteps({});
         host.Quit();
         cadbus::BusLookup::Remove();
     }

@@ -36,7 +36,6 @@ void EndToEndTest::SetUp() {
 
 void EndToEndTest::TearDown() {
     forms.Release();
-    modApp::SetStartupSteps({});
     host.Quit();
     cadbus::BusLookup::Remove();
 }

@@ -99,7 +99,6 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() {
     forms.Release();
     session.reset();
-    modApp::SetStartupSteps({});
 }
 
 void WindowTest::Prepare(const char* active, const QByteArray& extra) {
