@@ -18,12 +18,16 @@
 // every type as the cascade builds it from the type's default record, one
 // query each, the engine (Database::Query) against the sqlite3 shell running
 // the same SQL on the copy in STELVARN_BENCH_SHELL_DB (the engine's indexes
-// and statistics, loaded into memory). Each side runs the query once, then K
-// times on the clock (the shell reads the clock itself, before and after);
-// engine and shell alternate, STELVARN_BENCH_PAIRS times (default 7). The
-// engine keeps the statement of a text it runs again, as the cascade does;
-// beside it, the engine's time for a text it has not kept (translated and
-// prepared each time, as the shell does: the text made new by a comment).
+// and statistics, loaded into memory). Each side runs the query once off the
+// clock, then K times on it (the shell reads its clock itself, before and
+// after, in whole milliseconds); K is the same on both sides and chosen per
+// level from a first run of each side, so that the slower side takes at
+// least 250 ms. Engine and shell alternate, STELVARN_BENCH_PAIRS times
+// (default 7); the median of the pairwise ratios and their spread are
+// printed. The engine keeps the statement of a text it runs again, as the
+// cascade does; beside it, the engine's time for a text it has not kept
+// (translated and prepared each time, as the shell does: the text made new
+// by a comment).
 //
 // The cache lives in a temporary folder of the benchmark's own. After the
 // runs the figures are printed beside their goals.
@@ -45,7 +49,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -329,21 +332,75 @@ void printGoals() {
                 number(figure("FullRefillJet"), 3).c_str());
 }
 
-double secondsOf(const std::function<bool()>& run, bool& ok) {
-    QElapsedTimer timer;
-    timer.start();
-    ok = run() && ok;
-    return seconds(timer);
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n == 0 ? -1 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
 }
 
+/// The engine's time for one run of `sql`, in microseconds: run once off the
+/// clock (as the shell does, so that neither side times its first call), then
+/// `k` times on it.
+double engineMicroseconds(const engine::Database& db, const QString& sql, int k) {
+    benchmark::DoNotOptimize(db.Query(sql));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < k; ++i) {
+        benchmark::DoNotOptimize(db.Query(sql));
+    }
+    return seconds(timer) * 1e6 / k;
+}
+
+/// The sqlite3 shell running one statement on the copy in memory: once, then
+/// k times between two readings of the clock that the shell takes itself.
+class ShellSide {
+public:
+    ShellSide(const QString& shell, const QByteArray& copy)
+        : copy_(copy), script_(folder_.filePath(QStringLiteral("abfragen.sql"))),
+          command_("'" + QFile::encodeName(shell) + "' -batch < '" + QFile::encodeName(script_) +
+                   "'") {}
+
+    /// Microseconds for one run of `statement`, -1 when the shell failed.
+    /// The clock (julianday, milliseconds) is read as a number; k is chosen
+    /// by the caller so that the run takes long enough for its resolution.
+    double microseconds(const QByteArray& statement, int k) const {
+        const QByteArray clock =
+            ".output stdout\nSELECT (julianday('now') - 2440587.5) * 86400000.0;\n";
+        QByteArray script = ".open --deserialize '" + copy_ + "'\n.output /dev/null\n" + statement +
+                            clock + ".output /dev/null\n";
+        script.reserve(script.size() + statement.size() * k + clock.size());
+        for (int i = 0; i < k; ++i) {
+            script += statement;
+        }
+        script += clock;
+        QFile file(script_);
+        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size()) {
+            return -1;
+        }
+        file.close();
+        FILE* pipe = ::popen(command_.constData(), "r");
+        if (pipe == nullptr) {
+            return -1;
+        }
+        double first = 0;
+        double second = 0;
+        const bool read = std::fscanf(pipe, "%lf %lf", &first, &second) == 2;
+        const bool ended = ::pclose(pipe) == 0;
+        return read && ended && second > first ? (second - first) * 1000.0 / k : -1;
+    }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray copy_;
+    QString script_;
+    QByteArray command_;
+};
+
 /// Every level of every type at 1,000,000 rows: the engine's query against
-/// the sqlite3 shell's, one query each, in alternating pairs.
+/// the sqlite3 shell's, one query each, in alternating pairs. Both sides run
+/// the same number of queries a pair, chosen per level so that the slower
+/// side takes at least LevelRunSeconds: the shell's clock counts whole
+/// milliseconds, and a run of a few milliseconds would be mostly rounding.
 void compareLevelQueries() {
     const QString file = generated(1000000);
     const QByteArray shellDb = qgetenv("STELVARN_BENCH_SHELL_DB");
@@ -358,43 +415,15 @@ void compareLevelQueries() {
     bool parsed = false;
     const int pairs = std::max(1, qEnvironmentVariableIntValue("STELVARN_BENCH_PAIRS", &parsed));
     const int rounds = parsed ? pairs : 7;
-    constexpr int K = 2000;
+    constexpr double LevelRunSeconds = 0.25;
+    constexpr int CalibrationQueries = 2000;
     const auto db = engine::Database::Open(file, std::nullopt);
-    QTemporaryDir scripts;
-    const QString scriptPath = scripts.filePath(QStringLiteral("abfragen.sql"));
-    // The shell reads the copy into memory, runs the query once, then K
-    // times between two readings of the clock (milliseconds as a number),
-    // the rows going to /dev/null.
-    const QByteArray clock =
-        ".output stdout\nSELECT (julianday('now') - 2440587.5) * 86400000.0;\n";
-    const QByteArray command =
-        "'" + QFile::encodeName(shell) + "' -batch < '" + QFile::encodeName(scriptPath) + "'";
-    const auto shellMicroseconds = [&](const QByteArray& statement, bool& ok) -> double {
-        QByteArray script = ".open --deserialize '" + shellDb + "'\n.output /dev/null\n" +
-                            statement + clock + ".output /dev/null\n";
-        for (int k = 0; k < K; ++k) {
-            script += statement;
-        }
-        script += clock;
-        QFile file(scriptPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size()) {
-            ok = false;
-            return -1;
-        }
-        file.close();
-        FILE* pipe = ::popen(command.constData(), "r");
-        if (pipe == nullptr) {
-            ok = false;
-            return -1;
-        }
-        double first = 0;
-        double second = 0;
-        const bool read = std::fscanf(pipe, "%lf %lf", &first, &second) == 2;
-        ok = ::pclose(pipe) == 0 && read && ok;
-        return (second - first) * 1000.0 / K;
-    };
-    std::printf("%-22s %10s %10s %7s %-13s %-10s %-9s %s\n", "Typ, Ebene", "Engine us",
-                "sqlite3 us", "E/S", "Spanne", "Ziel", "Urteil", "neu us");
+    const ShellSide shellSide(shell, shellDb);
+    std::printf("  je Paar dieselbe Zahl Abfragen auf beiden Seiten (Spalte K), so gewählt, dass "
+                "die langsamere Seite mindestens %.0f ms braucht\n",
+                LevelRunSeconds * 1000);
+    std::printf("%-22s %10s %10s %7s %-13s %-10s %-9s %7s %s\n", "Typ, Ebene", "Engine us",
+                "sqlite3 us", "E/S", "Spanne", "Ziel", "Urteil", "K", "neu us");
     int missed = 0;
     double worst = 0;
     for (int type = 1; type <= 10; ++type) {
@@ -403,50 +432,46 @@ void compareLevelQueries() {
         for (int level = 1; level <= refill.queries.size(); ++level) {
             const QString sql = refill.queries[level - 1];
             const QByteArray statement = sql.toUtf8() + ";\n";
+            // A first estimate of both sides gives the number of queries.
+            const double engineGuess = engineMicroseconds(*db, sql, CalibrationQueries);
+            const double shellGuess = shellSide.microseconds(statement, CalibrationQueries);
+            if (shellGuess <= 0) {
+                std::printf("  sqlite3 ist gescheitert (%s)\n", sql.toUtf8().constData());
+                return;
+            }
+            const int k = std::max(
+                CalibrationQueries,
+                static_cast<int>(LevelRunSeconds * 1e6 / std::max(engineGuess, shellGuess)) + 1);
+            // The same statement in texts the engine has not kept, one a query.
+            QStringList unkept;
+            for (int i = 0; i < k; ++i) {
+                unkept << sql + QStringLiteral(" /* %1 */").arg(i);
+            }
             std::vector<double> engineUs;
             std::vector<double> shellUs;
             std::vector<double> ratios;
             std::vector<double> unkeptUs;
-            // The same statement in K texts the engine has not kept.
-            QStringList unkept;
-            for (int k = 0; k < K; ++k) {
-                unkept << sql + QStringLiteral(" /* %1 */").arg(k);
-            }
             bool ok = true;
-            for (int round = 0; round < rounds; ++round) {
-                const auto engineSide = [&] {
-                    return secondsOf(
-                               [&] {
-                                   for (int k = 0; k < K; ++k) {
-                                       benchmark::DoNotOptimize(db->Query(sql));
-                                   }
-                                   return true;
-                               },
-                               ok) *
-                           1e6 / K;
-                };
-                const auto shellSide = [&] { return shellMicroseconds(statement, ok); };
+            for (int round = 0; round < rounds && ok; ++round) {
                 double e = 0;
                 double sh = 0;
                 if (round % 2 == 0) {
-                    e = engineSide();
-                    sh = shellSide();
+                    e = engineMicroseconds(*db, sql, k);
+                    sh = shellSide.microseconds(statement, k);
                 } else {
-                    sh = shellSide();
-                    e = engineSide();
+                    sh = shellSide.microseconds(statement, k);
+                    e = engineMicroseconds(*db, sql, k);
                 }
+                ok = sh > 0;
                 engineUs.push_back(e);
                 shellUs.push_back(sh);
-                ratios.push_back(sh > 0 ? e / sh : -1);
-                unkeptUs.push_back(secondsOf(
-                                       [&] {
-                                           for (const QString& text : unkept) {
-                                               benchmark::DoNotOptimize(db->Query(text));
-                                           }
-                                           return true;
-                                       },
-                                       ok) *
-                                   1e6 / K);
+                ratios.push_back(e / sh);
+                QElapsedTimer timer;
+                timer.start();
+                for (const QString& text : unkept) {
+                    benchmark::DoNotOptimize(db->Query(text));
+                }
+                unkeptUs.push_back(seconds(timer) * 1e6 / k);
             }
             if (!ok) {
                 std::printf("  sqlite3 ist gescheitert (%s)\n", sql.toUtf8().constData());
@@ -458,11 +483,12 @@ void compareLevelQueries() {
             missed += met ? 0 : 1;
             worst = std::max(worst, r);
             const std::string spread = number(*low, 3) + "-" + number(*high, 3);
-            std::printf("%-22s %10s %10s %7s %-13s %-10s %-9s %s\n",
+            std::printf("%-22s %10s %10s %7s %-13s %-10s %-9s %7d %s\n",
                         (key.toStdString() + ", Ebene " + std::to_string(level)).c_str(),
-                        number(median(engineUs), 1).c_str(), number(median(shellUs), 1).c_str(),
+                        number(median(engineUs), 2).c_str(), number(median(shellUs), 2).c_str(),
                         number(r, 3).c_str(), spread.c_str(), "<= 1.0 x",
-                        met ? "erreicht" : "VERFEHLT", number(median(unkeptUs), 1).c_str());
+                        met ? "erreicht" : "VERFEHLT", k, number(median(unkeptUs), 1).c_str());
+            std::fflush(stdout);
         }
     }
     std::printf("  größtes Verhältnis %s x; %d Ebenen verfehlen das Ziel (%d Paare je Ebene)\n",
