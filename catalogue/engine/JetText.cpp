@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -267,9 +268,75 @@ bool matchItems(const std::vector<PatternItem>& items, const std::u32string& tex
     return pi == items.size();
 }
 
+/// Compare from byte `i` on, where the texts first differ or a byte beyond
+/// ASCII comes (the bytes before it are equal ASCII).
+[[gnu::noinline]] int compareRest(std::string_view a, std::string_view b, size_t i) {
+    const size_t n = std::min(a.size(), b.size());
+    for (; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb && ca < 0x80) {
+            continue;
+        }
+        if (ca >= 0x80 || cb >= 0x80) {
+            // Equal texts with umlauts need no decoding either.
+            if (a.size() == b.size() && std::memcmp(a.data() + i, b.data() + i, n - i) == 0) {
+                return 0;
+            }
+            return compareFrom(a, b, i);
+        }
+        const char32_t fa = fold(ca);
+        const char32_t fb = fold(cb);
+        if (fa != fb) {
+            return fa < fb ? -1 : 1;
+        }
+    }
+    if (a.size() == b.size()) {
+        return 0;
+    }
+    return a.size() < b.size() ? -1 : 1;
+}
+
+/// The comparison of Compare, here so that the collation runs it without a
+/// call.
+inline int compareText(std::string_view a, std::string_view b) {
+    // An index seek compares equal keys most of the time: the run of equal
+    // ASCII bytes at the start, eight at a time, then one by one, has
+    // nothing to fold and is skipped here without a call.
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    constexpr uint64_t HighBits = 0x8080808080808080ULL;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t wa = 0;
+        uint64_t wb = 0;
+        std::memcpy(&wa, a.data() + i, sizeof wa);
+        std::memcpy(&wb, b.data() + i, sizeof wb);
+        if (wa != wb || (wa & HighBits) != 0) {
+            break;
+        }
+    }
+    while (i < n && a[i] == b[i] && static_cast<unsigned char>(a[i]) < 0x80) {
+        ++i;
+    }
+    if (i == n) {
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
+    // Two different ASCII letters or signs decide at once.
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca < 0x80 && cb < 0x80) {
+        const char32_t fa = fold(ca);
+        const char32_t fb = fold(cb);
+        if (fa != fb) {
+            return fa < fb ? -1 : 1;
+        }
+    }
+    return compareRest(a, b, i);
+}
+
 int collate(void*, int na, const void* a, int nb, const void* b) {
-    return Compare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
-                   std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
+    return compareText(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
+                       std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
 }
 
 QString valueText(sqlite3_value* v) {
@@ -300,20 +367,21 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 } // namespace
 
 int Compare(std::string_view a, std::string_view b) {
-    // Sorting and indexing compare equal texts most of the time.
-    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) {
-        return 0;
-    }
-    const size_t n = std::min(a.size(), b.size());
-    size_t i = 0;
+    return compareText(a, b);
+}
+
+int Compare(const QString& a, const QString& b) {
+    // Up to the first character beyond ASCII the rules are those of the
+    // loop above, so ASCII texts need no conversion.
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    qsizetype i = 0;
     for (; i < n; ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        if (ca == cb && ca < 0x80) {
-            continue;
-        }
+        const char16_t ca = pa[i].unicode();
+        const char16_t cb = pb[i].unicode();
         if (ca >= 0x80 || cb >= 0x80) {
-            return compareFrom(a, b, i);
+            break;
         }
         const char32_t fa = fold(ca);
         const char32_t fb = fold(cb);
@@ -321,13 +389,9 @@ int Compare(std::string_view a, std::string_view b) {
             return fa < fb ? -1 : 1;
         }
     }
-    if (a.size() == b.size()) {
-        return 0;
+    if (i == n) {
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
     }
-    return a.size() < b.size() ? -1 : 1;
-}
-
-int Compare(const QString& a, const QString& b) {
     const QByteArray ua = a.toUtf8();
     const QByteArray ub = b.toUtf8();
     return Compare(std::string_view(ua.constData(), static_cast<size_t>(ua.size())),

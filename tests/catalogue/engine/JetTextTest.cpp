@@ -49,7 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"SharpSNotEqualSs", "Straße", "STRASSE", 1},
                       CompareCase{"SharpSSortsAsSs", "Straße", "Strasze", -1},
                       CompareCase{"DigitsFirst", "2B", "blank", -1},
-                      CompareCase{"MixedAsciiThenUmlaut", "Xa", "xä", -1}),
+                      CompareCase{"MixedAsciiThenUmlaut", "Xa", "xä", -1},
+                      // Texts longer than eight bytes: equal runs are skipped
+                      // a word at a time, what follows is compared as ever.
+                      CompareCase{"LongCaseOnly", "DIN EN 10210-2", "din en 10210-2", 0},
+                      CompareCase{"LongCaseInFirstWord", "din EN 10210", "DIN EN 10211", -1},
+                      CompareCase{"LongDiffersAfterWord", "DIN EN 10219", "DIN EN 10210", 1},
+                      CompareCase{"LongPrefix", "Reihe 10 A", "Reihe 10", 1},
+                      CompareCase{"LongThenUmlautCase", "Werkstoffär", "WERKSTOFFÄR", 0},
+                      CompareCase{"LongThenUmlautTieBreak", "Werkstoffa1", "Werkstoffä1", -1},
+                      CompareCase{"LongUmlautBeforeLaterDigit", "Werkstoffä1", "Werkstoffa2", -1},
+                      CompareCase{"LongUmlautWordEqual", "Größenreihe größer", "Größenreihe größer",
+                                  0},
+                      CompareCase{"LongUmlautInWord", "Stahlträger", "Stahltrager", 1}),
     [](const ::testing::TestParamInfo<CompareCase>& info) { return info.param.name; });
 
 TEST(JetTextCompare, InvalidUtf8ComparesConsistently) {
