@@ -508,6 +508,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     compareLevelQueries();
-    printGoals();
+    // Nothing to print when only the level queries ran.
+    if (!figures().empty()) {
+        printGoals();
+    }
     return 0;
 }
