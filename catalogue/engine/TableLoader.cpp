@@ -232,8 +232,20 @@ void TableLoader::appendRowsFrom(const QByteArray& uri) {
     tables_.back().rowCount += rows;
 }
 
+namespace {
+
+/// The parameter of the insert `insert` that takes column `column` (from 0)
+/// of the table begun last.
+int parameterOf(sqlite3_stmt* insert, int column) {
+    Q_ASSERT(insert != nullptr);
+    Q_ASSERT(column >= 0 && column < sqlite3_bind_parameter_count(insert));
+    return column + 1;
+}
+
+} // namespace
+
 void TableLoader::setNull(int column) {
-    sqlite3_bind_null(insert_, column + 1);
+    sqlite3_bind_null(insert_, parameterOf(insert_, column));
 }
 
 void TableLoader::setInteger(int column, int64_t value) {
@@ -241,23 +253,23 @@ void TableLoader::setInteger(int column, int64_t value) {
         keySet_ = true;
         keyValue_ = value;
     }
-    sqlite3_bind_int64(insert_, column + 1, value);
+    sqlite3_bind_int64(insert_, parameterOf(insert_, column), value);
 }
 
 void TableLoader::setDouble(int column, double value) {
-    sqlite3_bind_double(insert_, column + 1, value);
+    sqlite3_bind_double(insert_, parameterOf(insert_, column), value);
 }
 
 void TableLoader::setText(int column, const char* utf8, int bytes) {
-    sqlite3_bind_text(insert_, column + 1, utf8, bytes, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert_, parameterOf(insert_, column), utf8, bytes, SQLITE_TRANSIENT);
 }
 
 void TableLoader::setTextNoCopy(int column, const char* utf8, int bytes) {
-    sqlite3_bind_text(insert_, column + 1, utf8, bytes, SQLITE_STATIC);
+    sqlite3_bind_text(insert_, parameterOf(insert_, column), utf8, bytes, SQLITE_STATIC);
 }
 
 void TableLoader::setBlob(int column, const void* data, int bytes) {
-    sqlite3_bind_blob(insert_, column + 1, data, bytes, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(insert_, parameterOf(insert_, column), data, bytes, SQLITE_TRANSIENT);
 }
 
 void TableLoader::endRow() {
