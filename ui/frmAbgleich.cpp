@@ -188,10 +188,11 @@ void frmAbgleich::step() {
         finish(true);
         return;
     }
-    const Work work = queue_.front();
-    queue_.erase(queue_.begin());
-    if (work.write) {
-        check_->Update(work.index);
+    const bool write = queue_.front().write;
+    const int index = queue_.front().index;
+    queue_.pop_front();
+    if (write) {
+        check_->Update(index);
     } else {
         check_->CheckNext();
     }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -88,7 +89,7 @@ private:
     void setBusy(bool busy);
 
     std::unique_ptr<SEAbgleichcls> check_;
-    std::vector<Work> queue_;
+    std::deque<Work> queue_;
     int done_ = 0;
     int total_ = 0;
     bool cancelRequested_ = false;

@@ -69,12 +69,14 @@ double shifted(double value, int places) {
     char text[64];
     const auto written = std::to_chars(text, text + sizeof text - 8, value);
     std::string decimal(text, written.ptr);
-    decimal += "e" + std::to_string(places);
+    decimal += 'e';
+    decimal += std::to_string(places);
     // to_chars may already have written an exponent: fold both into one.
     const size_t e = decimal.find('e');
     if (e != decimal.rfind('e')) {
         const int first = std::atoi(decimal.c_str() + e + 1);
-        decimal = decimal.substr(0, e) + "e" + std::to_string(first + places);
+        decimal.resize(e + 1);
+        decimal += std::to_string(first + places);
     }
     double result = 0;
     std::from_chars(decimal.data(), decimal.data() + decimal.size(), result);
