@@ -21,10 +21,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -208,6 +211,75 @@ struct SqliteCloser {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 
+/// The size of database `db`'s image so far.
+int64_t imageSize(sqlite3* db) {
+    int64_t pages = 0;
+    int64_t pageSize = 0;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT page_count, page_size FROM pragma_page_count, "
+                           "pragma_page_size",
+                           -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        pages = sqlite3_column_int64(stmt, 0);
+        pageSize = sqlite3_column_int64(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    return pages * pageSize;
+}
+
+/// Empties the image file and fills the place of the image's first `bytes`
+/// with zeros, on a thread of its own, so that the file's pages are there
+/// when the image is written: a good part of writing a new file is the
+/// kernel making its pages, and the indexes are built meanwhile. A database
+/// only grows while its indexes are built, so the zeros never reach past
+/// the image.
+class ImageSpace {
+public:
+    ImageSpace(int fd, int64_t offset, int64_t bytes) : emptied_(::ftruncate(fd, 0) == 0) {
+        if (!emptied_ || bytes <= 0) {
+            return;
+        }
+        try {
+            thread_ = std::thread([fd, offset, bytes] { fill(fd, offset, bytes); });
+        } catch (const std::system_error&) {
+            // Without a thread the write makes the pages itself.
+        }
+    }
+    ~ImageSpace() { wait(); }
+    ImageSpace(const ImageSpace&) = delete;
+    ImageSpace& operator=(const ImageSpace&) = delete;
+
+    /// Waits for the zeros; false when the file could not be emptied.
+    bool wait() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return emptied_;
+    }
+
+private:
+    static void fill(int fd, int64_t offset, int64_t bytes) {
+        static const char zeros[64 * 1024] = {};
+        while (bytes > 0) {
+            const ssize_t n = ::pwrite(
+                fd, zeros, static_cast<size_t>(std::min<int64_t>(bytes, sizeof zeros)), offset);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                // A full disk: the image's write finds it so too.
+                return;
+            }
+            offset += n;
+            bytes -= n;
+        }
+    }
+
+    bool emptied_;
+    std::thread thread_;
+};
+
 void readInto(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -246,7 +318,9 @@ void readInto(const QString& path) {
     if (tables.empty()) {
         throw DamagedError(path, QStringLiteral("sie enthält keine lesbare Tabelle"));
     }
+    ImageSpace space(ImageDescriptor, CatalogueCache::ImageOffset, imageSize(raw));
     CreateCatalogueIndexes(raw, tables);
+    const bool emptied = space.wait();
     sqlite3_int64 size = 0;
     unsigned char* data = sqlite3_serialize(raw, "main", &size, SQLITE_SERIALIZE_NOCOPY);
     unsigned char* copy = nullptr;
@@ -261,7 +335,7 @@ void readInto(const QString& path) {
     }
     // After the room for a cache image's header, so that the file can be the
     // cache image as it stands.
-    const bool written = ::ftruncate(ImageDescriptor, 0) == 0 &&
+    const bool written = emptied &&
                          ::lseek(ImageDescriptor, CatalogueCache::ImageOffset, SEEK_SET) ==
                              CatalogueCache::ImageOffset &&
                          WriteAll(ImageDescriptor, data, static_cast<size_t>(size));
