@@ -86,28 +86,34 @@ bool bound(int jetType) {
     return jetType == MDB_MEMO || jetType == MDB_NUMERIC || jetType == MDB_OLE;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+/// Writes `c` as UTF-8 at `out` and returns the end.
+char* putUtf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 } // namespace
 
 void DecodeJet4Text(const unsigned char* p, int size, std::string& out) {
-    out.clear();
+    // Room for the longest text the bytes can give: a byte of a compressed
+    // text gives at most two UTF-8 bytes, a UTF-16 unit at most three, and a
+    // surrogate left open at the end three more.
+    out.resize(static_cast<size_t>(std::max(size, 0)) * 2 + 3);
+    char* o = out.data();
     int i = 0;
     bool compressed = false;
     if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
@@ -118,33 +124,32 @@ void DecodeJet4Text(const unsigned char* p, int size, std::string& out) {
     const auto put = [&](char16_t unit) {
         if (high != 0) {
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (unit - 0xDC00));
+                o = putUtf8(o, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (unit - 0xDC00));
                 high = 0;
                 return;
             }
-            appendUtf8(out, 0xFFFD);
+            o = putUtf8(o, 0xFFFD);
             high = 0;
         }
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             high = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            appendUtf8(out, 0xFFFD);
+            o = putUtf8(o, 0xFFFD);
         } else {
-            appendUtf8(out, unit);
+            o = putUtf8(o, unit);
         }
     };
     // In a compressed text a zero byte switches between one-byte characters
     // (the low byte of the UTF-16 unit) and two-byte UTF-16LE units.
     const bool toggles = compressed;
-    out.reserve(static_cast<size_t>(size) * 2);
     while (i < size) {
         if (compressed && p[i] < 0x80 && p[i] != 0) {
-            out.push_back(static_cast<char>(p[i]));
+            *o++ = static_cast<char>(p[i]);
             ++i;
             continue;
         }
         if (!compressed && i + 1 < size && p[i] < 0x80 && p[i] != 0 && p[i + 1] == 0 && high == 0) {
-            out.push_back(static_cast<char>(p[i]));
+            *o++ = static_cast<char>(p[i]);
             i += 2;
             continue;
         }
@@ -164,8 +169,9 @@ void DecodeJet4Text(const unsigned char* p, int size, std::string& out) {
         }
     }
     if (high != 0) {
-        appendUtf8(out, 0xFFFD);
+        o = putUtf8(o, 0xFFFD);
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 namespace {
