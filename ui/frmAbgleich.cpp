@@ -159,17 +159,21 @@ bool frmAbgleich::Start() {
     for (int i = 0; i < static_cast<int>(check_->Parts().size()); ++i) {
         queue_.push_back(Work{false, i});
     }
+    lblAbgleich->setText(QStringLiteral("Die Teile der Baugruppe werden gelesen…"));
+    runQueue(QStringLiteral("%v von %m Teilen gelesen"));
+    return true;
+}
+
+void frmAbgleich::runQueue(const QString& progressFormat) {
     total_ = static_cast<int>(queue_.size());
     done_ = 0;
     cancelRequested_ = false;
     clock_.start();
     prgAbgleich->setRange(0, total_);
     prgAbgleich->setValue(0);
-    prgAbgleich->setFormat(QStringLiteral("%v von %m Teilen gelesen"));
-    lblAbgleich->setText(QStringLiteral("Die Teile der Baugruppe werden gelesen…"));
+    prgAbgleich->setFormat(progressFormat);
     setBusy(true);
     schedule();
-    return true;
 }
 
 void frmAbgleich::schedule() {
@@ -328,15 +332,7 @@ void frmAbgleich::updateParts(const std::vector<int>& indexes) {
     for (const int index : indexes) {
         queue_.push_back(Work{true, index});
     }
-    total_ = static_cast<int>(queue_.size());
-    done_ = 0;
-    cancelRequested_ = false;
-    clock_.start();
-    prgAbgleich->setRange(0, total_);
-    prgAbgleich->setValue(0);
-    prgAbgleich->setFormat(QStringLiteral("%v von %m Teilen aktualisiert"));
-    setBusy(true);
-    schedule();
+    runQueue(QStringLiteral("%v von %m Teilen aktualisiert"));
 }
 
 void frmAbgleich::cmdSpeichern_Click() {

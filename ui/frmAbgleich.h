@@ -78,6 +78,9 @@ private:
         bool write = false;
         int index = 0;
     };
+    /// Runs the queued work step by step, its progress shown in
+    /// `progressFormat` (a QProgressBar format).
+    void runQueue(const QString& progressFormat);
     void schedule();
     void step();
     /// Shows the progress bar while more than half a second is left.
