@@ -212,17 +212,7 @@ protected:
 
     /// Right click on the bare surface, "Abgleich…", and the check's window.
     ui::frmAbgleich* openCheck() {
-        QPoint bare(-1, -1);
-        for (int y = form().height() - 1; y >= 0 && bare.x() < 0; y -= 4) {
-            for (int x = 2; x < form().width(); x += 4) {
-                if (form().childAt(QPoint(x, y)) == nullptr) {
-                    bare = QPoint(x, y);
-                    break;
-                }
-            }
-        }
-        EXPECT_GE(bare.x(), 0) << "no bare surface";
-        QTest::mouseClick(&form(), Qt::RightButton, {}, bare);
+        openPopupMenu();
         auto* entry = windowtest::FindControl<QAction>(form(), QStringLiteral("mnuAbgleich"));
         EXPECT_TRUE(entry->isVisible());
         entry->trigger();

@@ -111,11 +111,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        seams.writeFile(
-            QStringLiteral("VOZevada.ini"),
-            "[Global]\r\nMDB=" +
-                QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")).toUtf8() +
-                "\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n");
+        seams.writeFile(QStringLiteral("VOZevada.ini"), testsupport::DemoCatalogueSettings());
     }
     void TearDown() override {
         EndToEndTest::TearDown();

@@ -101,9 +101,7 @@ TEST(ProgramCommandLine, ASecondCopySaysItRunsAlreadyAndEndsWithSuccess) {
                             folder.filePath("stelvarn-jetreader")));
     QFile ini(folder.filePath(QStringLiteral("VOZevada.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Global]\r\nMDB=" +
-              QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")).toUtf8() +
-              "\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n");
+    ini.write(testsupport::DemoCatalogueSettings());
     ini.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -64,11 +64,7 @@ protected:
             return;
         }
         // The settings file names the demo catalogue by its absolute path.
-        seams.writeFile(
-            QStringLiteral("VOZevada.ini"),
-            "[Global]\r\nMDB=" +
-                QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")).toUtf8() +
-                "\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n");
+        seams.writeFile(QStringLiteral("VOZevada.ini"), testsupport::DemoCatalogueSettings());
     }
 
     /// The documents of the host's session, everything the tool may write,
@@ -536,9 +532,7 @@ private:
 }
 
 TEST_F(ProgramEndToEnd, TheRealProgramEndsOnAnActiveDocumentChangeAndWhenTheHostIsKilled) {
-    const QString ini =
-        QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n")
-            .arg(QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")));
+    const QString ini = QString::fromUtf8(testsupport::DemoCatalogueSettings());
     // One program at a time: a second copy would end silently.
     {
         startHost(QStringLiteral("Rohr.par:1"));
@@ -668,10 +662,8 @@ TEST_F(ProgramEndToEnd, UnderAWindowManagerTheWindowOpensAndClosesAtItsSavedRect
     if (!desktop.Missing().isEmpty()) {
         GTEST_SKIP() << desktop.Missing().toStdString();
     }
-    const QString ini =
-        QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n"
-                       "[Stelvarn]\r\n100\r\n100\r\n400\r\n420\r\n")
-            .arg(QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")));
+    const QString ini = QString::fromUtf8(testsupport::DemoCatalogueSettings() +
+                                          "[Stelvarn]\r\n100\r\n100\r\n400\r\n420\r\n");
     startHost(QStringLiteral("Rohr.par:1"));
     RunningProgram program(ini, desktop.Environment());
     ASSERT_TRUE(attachedAndLoaded(host, program));
@@ -700,9 +692,7 @@ TEST_F(ProgramEndToEnd, UnderAWindowManagerTheWindowAsksForAToolFrameAndItsClose
             GTEST_SKIP() << tool << " wird gebraucht";
         }
     }
-    const QString ini =
-        QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n")
-            .arg(QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")));
+    const QString ini = QString::fromUtf8(testsupport::DemoCatalogueSettings());
     startHost(QStringLiteral("Rohr.par:1"));
     RunningProgram program(ini, desktop.Environment());
     ASSERT_TRUE(attachedAndLoaded(host, program));
@@ -796,9 +786,7 @@ TEST_F(ProgramEndToEnd, TheDemoRunsInGermanFormatsOnAMachineWithoutAGermanLocale
     }
     QProcessEnvironment environment = desktop.Environment();
     environment.insert(german);
-    const QString ini =
-        QStringLiteral("[Global]\r\nMDB=%1\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n")
-            .arg(QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")));
+    const QString ini = QString::fromUtf8(testsupport::DemoCatalogueSettings());
     startHost(QStringLiteral("Rohr.par:1"));
     RunningProgram program(ini, environment);
     ASSERT_TRUE(attachedAndLoaded(host, program));

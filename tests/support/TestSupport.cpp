@@ -96,4 +96,10 @@ QString TestDataPath(const QString& relative) {
     return QString();
 }
 
+QByteArray DemoCatalogueSettings() {
+    return "[Global]\r\nMDB=" +
+           QDir::current().absoluteFilePath(QStringLiteral("demo/katalog.mdb")).toUtf8() +
+           "\r\nInfo=EINSTELLUNGEN\r\nLog=False\r\n";
+}
+
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include "app/Seams.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
@@ -81,6 +82,11 @@ bool ProcessAlive(qint64 pid);
 /// catalogues), else below ../shared/testdata (the large timing catalogue,
 /// public Jet files); empty when neither holds it (tests then skip).
 QString TestDataPath(const QString& relative);
+
+/// A settings file VOZevada.ini naming the demo catalogue (demo/katalog.mdb,
+/// from the project folder the tests run in) by its absolute path, with the
+/// run log off.
+QByteArray DemoCatalogueSettings();
 
 } // namespace testsupport
 

@@ -112,12 +112,27 @@ QPoint WindowControls::barePoint() const {
     return QPoint(form().width() / 2, txtBemerkungen()->geometry().bottom() + 4);
 }
 
+QPoint WindowControls::freePoint() const {
+    for (int y = form().height() - 1; y >= 0; y -= 4) {
+        for (int x = 2; x < form().width(); x += 4) {
+            if (form().childAt(QPoint(x, y)) == nullptr) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+void WindowControls::openPopupMenuAt(QPoint at) const {
+    ASSERT_GE(at.x(), 0) << "no bare surface";
+    ASSERT_EQ(form().childAt(at), nullptr);
+    QTest::mouseClick(&form(), Qt::RightButton, {}, at);
+    ASSERT_TRUE(mnuPopup()->isVisible());
+}
+
 void WindowControls::clickPopupMenuEntry(QAction* entry) const {
-    const QPoint bare = barePoint();
-    ASSERT_EQ(form().childAt(bare), nullptr);
-    QTest::mouseClick(&form(), Qt::RightButton, {}, bare);
+    ASSERT_NO_FATAL_FAILURE(openPopupMenuAt(barePoint()));
     QMenu* menu = mnuPopup();
-    ASSERT_TRUE(menu->isVisible());
     const QRect place = menu->actionGeometry(entry);
     ASSERT_TRUE(place.isValid()) << entry->objectName().toStdString();
     QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());

@@ -78,6 +78,15 @@ public:
     /// A point of the window's bare surface, below the remarks box and above
     /// the status bar, where no control covers the form.
     QPoint barePoint() const;
+    /// A point that no control covers, wherever the layout of the current
+    /// document leaves the form free (searched from the bottom up); (-1, -1)
+    /// when there is none.
+    QPoint freePoint() const;
+    /// Opens the pop-up menu with a right click on `at`, a point no control
+    /// covers.
+    void openPopupMenuAt(QPoint at) const;
+    /// Opens the pop-up menu with a right click on a free point of the form.
+    void openPopupMenu() const { openPopupMenuAt(freePoint()); }
     /// Opens the pop-up menu with a right click on the bare surface and
     /// clicks its entry `entry`.
     void clickPopupMenuEntry(QAction* entry) const;

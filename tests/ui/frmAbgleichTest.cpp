@@ -19,30 +19,12 @@ protected:
     QAction* abgleichEntry() const {
         return form().findChild<QAction*>(QStringLiteral("mnuAbgleich"));
     }
-    QMenu* popup() const { return form().findChild<QMenu*>(QStringLiteral("mnuPopup")); }
-
-    /// Right click on a point of the bare surface (whatever the layout of
-    /// the levels left free).
-    void openPopup() {
-        QPoint bare(-1, -1);
-        for (int y = form().height() - 1; y >= 0 && bare.x() < 0; y -= 4) {
-            for (int x = 2; x < form().width(); x += 4) {
-                if (form().childAt(QPoint(x, y)) == nullptr) {
-                    bare = QPoint(x, y);
-                    break;
-                }
-            }
-        }
-        ASSERT_GE(bare.x(), 0) << "no bare surface";
-        QTest::mouseClick(&form(), Qt::RightButton, {}, bare);
-        ASSERT_TRUE(popup()->isVisible());
-    }
 
     /// Runs the check from the menu and waits for its end.
     ui::frmAbgleich& runCheck() {
-        openPopup();
+        openPopupMenu();
         abgleichEntry()->trigger();
-        popup()->hide();
+        mnuPopup()->hide();
         ui::frmAbgleich* window = form().findChild<ui::frmAbgleich*>(QStringLiteral("frmAbgleich"));
         EXPECT_NE(window, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([window] { return !window->Busy(); }));
@@ -62,19 +44,19 @@ protected:
 
 TEST_F(frmAbgleichTest, TheMenuOffersTheCheckOnlyForAnAssembly) {
     ASSERT_TRUE(Start("RohrAlt.par"));
-    openPopup();
+    ASSERT_NO_FATAL_FAILURE(openPopupMenu());
     ASSERT_NE(abgleichEntry(), nullptr);
     EXPECT_FALSE(abgleichEntry()->isVisible());
-    popup()->hide();
+    mnuPopup()->hide();
     forms.Release();
 
     ASSERT_TRUE(Start("Baugruppe.asm"));
-    openPopup();
+    ASSERT_NO_FATAL_FAILURE(openPopupMenu());
     EXPECT_TRUE(abgleichEntry()->isVisible());
     EXPECT_EQ(abgleichEntry()->text(), QStringLiteral("Abgleich…"));
     // Beside "Installieren", in the same menu.
-    EXPECT_TRUE(popup()->actions().contains(form().findChild<QAction*>("mnuAddIcon")));
-    popup()->hide();
+    EXPECT_TRUE(mnuPopup()->actions().contains(form().findChild<QAction*>("mnuAddIcon")));
+    mnuPopup()->hide();
 }
 
 TEST_F(frmAbgleichTest, ListsThePartsWhoseRecordIsGoneOrWithdrawn) {
