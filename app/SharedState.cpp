@@ -54,6 +54,7 @@ void ResetSharedState() {
     modApp::DimensionValues.Clear();
     modApp::CurrentLength = 0;
     modApp::CurrentDensity = 0;
+    modApp::DefinitionTypeKey.reset();
     modApp::LastMessage.clear();
     modApp::CatalogueNotice.clear();
 

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class INIcls;
 class ADOConncls;
@@ -100,6 +101,9 @@ inline OneBasedList<DimensionValuePair> DimensionValues;
 inline double CurrentLength = 0; ///< metres
 inline double CurrentDensity = 0;
 inline std::shared_ptr<SEPropColcls> PropertyDefinitions;
+/// The stock type LoadTypeDefinition last ran for: the levels and property
+/// definitions above are that type's. Unset before the first run.
+inline std::optional<QString> DefinitionTypeKey;
 inline std::shared_ptr<SEBlechcls> BendTable;
 inline QString LastMessage; ///< the last error or status message, in German
 /// Set when the catalogue server could not be reached and the catalogue came

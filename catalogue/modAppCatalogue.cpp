@@ -19,11 +19,6 @@ using namespace CatalogueLayout;
 
 const QString kAnd = QStringLiteral("AND");
 
-/// The stock type LoadTypeDefinition last ran for: the chosen record is read
-/// with the levels and property definitions it loaded.
-std::optional<QString> definitionRunFor;
-[[maybe_unused]] const bool kStateReset = RegisterStateReset([] { definitionRunFor.reset(); });
-
 /// Runs `sql` unsorted on the shared recordset; -1 without a connection.
 int32_t RunQuery(const QString& sql) {
     if (!DbConnection) {
@@ -220,7 +215,7 @@ bool LoadTypeDefinitionRun(bool mayRetry) {
     if (!IsPartMode && !IsSheetMetalMode) {
         return false;
     }
-    definitionRunFor = CurrentTypeKey;
+    DefinitionTypeKey = CurrentTypeKey;
     try {
         const QString key = SqlString(CurrentTypeKey);
         if (!ReadTypeRow(key) || !ReadPropertyDefinitions()) {
@@ -288,7 +283,7 @@ void takeItemValues(const ChosenItem& item, bool densityRead);
 /// Reads the chosen record (the one the window's selections designate) as
 /// readItemRow does.
 bool readChosenItem(const ChoiceControls& controls, ChosenItem& item, bool& densityRead) {
-    Q_ASSERT(definitionRunFor == CurrentTypeKey);
+    Q_ASSERT(DefinitionTypeKey == CurrentTypeKey);
     densityRead = false;
     if (!controls.ListHasSelection()) {
         LastMessage = QStringLiteral("Listenfeld auswählen");

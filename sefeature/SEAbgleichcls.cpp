@@ -39,8 +39,8 @@ public:
           choices_(modApp::ChoiceTable), dimensionCount_(modApp::DimensionCount),
           dimensionNames_(modApp::DimensionNames), dimensionValues_(modApp::DimensionValues),
           length_(modApp::CurrentLength), density_(modApp::CurrentDensity),
-          definitions_(modApp::PropertyDefinitions), bends_(modApp::BendTable),
-          message_(modApp::LastMessage) {}
+          definitions_(modApp::PropertyDefinitions), definitionTypeKey_(modApp::DefinitionTypeKey),
+          bends_(modApp::BendTable), message_(modApp::LastMessage) {}
     ~SharedStateScope() {
         modApp::CurrentTypeKey = typeKey_;
         modApp::IsPartMode = partMode_;
@@ -59,6 +59,7 @@ public:
         modApp::CurrentLength = length_;
         modApp::CurrentDensity = density_;
         modApp::PropertyDefinitions = definitions_;
+        modApp::DefinitionTypeKey = definitionTypeKey_;
         modApp::BendTable = bends_;
         modApp::LastMessage = message_;
     }
@@ -83,6 +84,7 @@ private:
     double length_;
     double density_;
     std::shared_ptr<SEPropColcls> definitions_;
+    std::optional<QString> definitionTypeKey_;
     std::shared_ptr<SEBlechcls> bends_;
     QString message_;
 };

@@ -167,6 +167,7 @@ TEST_F(AbgleichTest, StepLeavesTheWindowsSharedStateAsItWas) {
     modApp::CurrentLength = 0.75;
     const auto definitions = std::make_shared<SEPropColcls>();
     modApp::PropertyDefinitions = definitions;
+    modApp::DefinitionTypeKey = QStringLiteral("FLACH");
     modApp::LastMessage = QStringLiteral("Meldung des Fensters");
     checkAll();
     EXPECT_EQ(modApp::CurrentTypeKey, QStringLiteral("FLACH"));
@@ -176,6 +177,7 @@ TEST_F(AbgleichTest, StepLeavesTheWindowsSharedStateAsItWas) {
     EXPECT_TRUE(modApp::StoredItemFound);
     EXPECT_EQ(modApp::CurrentLength, 0.75);
     EXPECT_EQ(modApp::PropertyDefinitions, definitions);
+    EXPECT_EQ(modApp::DefinitionTypeKey, QStringLiteral("FLACH"));
     EXPECT_EQ(modApp::LastMessage, QStringLiteral("Meldung des Fensters"));
 }
 
