@@ -73,11 +73,11 @@ bool ensureFolder(const QString& folder) {
     return folderUsable(path);
 }
 
-uint64_t imageHash(const unsigned char* data, int64_t size) {
+} // namespace
+
+uint64_t ImageHash(const unsigned char* data, int64_t size) {
     return XXH3_64bits(data, static_cast<size_t>(size));
 }
-
-} // namespace
 
 QString Folder() {
     const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
@@ -207,7 +207,7 @@ std::optional<std::pair<Key, DatabaseImage>> readImage(const QByteArray& path) {
     stored.hashLow = get<uint64_t>(header, 40);
     stored.hashHigh = get<uint64_t>(header, 48);
     DatabaseImage image = DatabaseImage::Map(fd, HeaderSize, imageSize);
-    if (image.isNull() || imageHash(image.data(), image.size()) != get<uint64_t>(header, 64)) {
+    if (image.isNull() || ImageHash(image.data(), image.size()) != get<uint64_t>(header, 64)) {
         return std::nullopt;
     }
     return std::pair<Key, DatabaseImage>(std::move(stored), std::move(image));
@@ -284,9 +284,13 @@ NewImage::~NewImage() {
 }
 
 bool NewImage::Commit(const Key& key, const unsigned char* data, int64_t size) {
+    return data != nullptr && size > 0 && Commit(key, size, ImageHash(data, size));
+}
+
+bool NewImage::Commit(const Key& key, int64_t size, uint64_t hash) {
     const QString folder = Folder();
     struct stat info {};
-    if (path_.isEmpty() || folder.isEmpty() || data == nullptr || size <= 0 ||
+    if (path_.isEmpty() || folder.isEmpty() || size <= 0 ||
         PathOffset + key.path.size() > HeaderSize || ::fstat(fd_, &info) != 0 ||
         info.st_size != ImageOffset + size) {
         return false;
@@ -300,7 +304,7 @@ bool NewImage::Commit(const Key& key, const unsigned char* data, int64_t size) {
     put<uint64_t>(header, 40, key.hashLow);
     put<uint64_t>(header, 48, key.hashHigh);
     put<int64_t>(header, 56, size);
-    put<uint64_t>(header, 64, imageHash(data, size));
+    put<uint64_t>(header, 64, hash);
     std::memcpy(header.data() + PathOffset, key.path.constData(),
                 static_cast<size_t>(key.path.size()));
     // No fsync: an image cut short by a crash fails its hash and is a miss.

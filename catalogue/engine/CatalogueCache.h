@@ -80,6 +80,9 @@ std::optional<DatabaseImage> Find(const Key& key);
 /// False when it could not be written; nothing else happens then.
 bool Store(const Key& key, const unsigned char* data, int64_t size);
 
+/// The checksum of a database image that its file's header holds.
+uint64_t ImageHash(const unsigned char* data, int64_t size);
+
 /// Where the database image starts in an image file: after its header page.
 inline constexpr int64_t ImageOffset = 4096;
 
@@ -104,6 +107,9 @@ public:
     /// the file does not hold that much or cannot be put in place; it is
     /// removed then.
     bool Commit(const Key& key, const unsigned char* data, int64_t size);
+    /// The same, with the image's ImageHash already taken by the one who
+    /// wrote it.
+    bool Commit(const Key& key, int64_t size, uint64_t hash);
 
 private:
     NewImage(int fd, QByteArray path) : fd_(fd), path_(std::move(path)) {}

@@ -262,11 +262,12 @@ void Database::storeInBackground(const CatalogueCache::Key& key, const unsigned 
 }
 
 void Database::commitInBackground(std::unique_ptr<CatalogueCache::NewImage> image,
-                                  const CatalogueCache::Key& key) {
+                                  const CatalogueCache::Key& key, uint64_t hash) {
     // The image in the file is the one the database reads, unchanged while
     // it lives; the destructor waits for the writer.
-    cacheWriter_ = std::thread([image = std::move(image), key, data = image_.data(),
-                                size = image_.size()] { image->Commit(key, data, size); });
+    cacheWriter_ = std::thread([image = std::move(image), key, size = image_.size(), hash] {
+        image->Commit(key, size, hash);
+    });
 }
 
 void Database::WaitForCacheImage() {
@@ -423,6 +424,7 @@ std::shared_ptr<Database> Database::Open(const QString& path,
         // The Jet reader writes its image straight into a new cache image,
         // which then needs only its header.
         std::unique_ptr<CatalogueCache::NewImage> newImage;
+        uint64_t imageHash = 0; // of the image in newImage, as the reader took it
         if (header.format == FileFormat::SQLite) {
             // SQLite takes its own locks; ours would be dropped with them.
             // The copy reports the tables it made; reading them back from the
@@ -437,6 +439,7 @@ std::shared_ptr<Database> Database::Open(const QString& path,
             if (!read.inImageFile) {
                 newImage.reset();
             }
+            imageHash = read.hash;
             if (!db->adopt(std::move(read.image))) {
                 throw DamagedError(path, QStringLiteral("die gelesenen Tabellen sind nicht "
                                                         "verwendbar"));
@@ -448,7 +451,7 @@ std::shared_ptr<Database> Database::Open(const QString& path,
         // Stored only when the file is still as it was hashed.
         if (key && sameState(file.handle(), path, *key)) {
             if (newImage) {
-                db->commitInBackground(std::move(newImage), *key);
+                db->commitInBackground(std::move(newImage), *key, imageHash);
             } else if (header.format == FileFormat::SQLite) {
                 sqlite3_int64 size = 0;
                 const unsigned char* data =

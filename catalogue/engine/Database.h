@@ -158,10 +158,11 @@ private:
     PreparedQuery& prepared(const QString& sql) const;
     /// Finalizes every kept statement; before the connection is closed.
     void forgetPreparedQueries();
-    /// Gives the new image file that holds the database's own image (image_)
-    /// its header and place in the cache, in the background.
+    /// Gives the new image file that holds the database's own image (image_),
+    /// whose CatalogueCache::ImageHash is `hash`, its header and place in the
+    /// cache, in the background.
     void commitInBackground(std::unique_ptr<CatalogueCache::NewImage> image,
-                            const CatalogueCache::Key& key);
+                            const CatalogueCache::Key& key, uint64_t hash);
 
     sqlite3* db_ = nullptr;
     DatabaseImage image_; // the pages db_ reads, when it was deserialized

@@ -35,8 +35,9 @@ using DescriptorIo::WriteAll;
 
 namespace {
 
-// The helper's answer on its standard output: 'D' and the image's length (the
-// image itself is in the handed descriptor, from CatalogueCache::ImageOffset),
+// The helper's answer on its standard output: 'D', the image's length and its
+// CatalogueCache::ImageHash (the image itself is in the handed descriptor,
+// from CatalogueCache::ImageOffset),
 // 'W' when the image could not be written there, or 'E', the error number,
 // the length and the UTF-8 description.
 constexpr char AnswerImage = 'D';
@@ -96,15 +97,16 @@ namespace {
 
 /// One run of the helper writing its image into `image`; empty when it
 /// answered that the image could not be written there.
-std::optional<DatabaseImage> runReader(const QString& path, int image);
+std::optional<ReaderImage> runReader(const QString& path, int image);
 
 } // namespace
 
 ReaderImage RunJetReader(const QString& path, int imageFile) {
     if (imageFile >= 0) {
-        std::optional<DatabaseImage> inFile = runReader(path, imageFile);
+        std::optional<ReaderImage> inFile = runReader(path, imageFile);
         if (inFile) {
-            return ReaderImage{std::move(*inFile), true};
+            inFile->inImageFile = true;
+            return std::move(*inFile);
         }
     }
     // The helper writes the finished image into this file; the parent maps it.
@@ -113,18 +115,18 @@ ReaderImage RunJetReader(const QString& path, int imageFile) {
         cannotStart(path, QStringLiteral("keine Ressourcen (%1)")
                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
-    std::optional<DatabaseImage> inMemory = runReader(path, memory.get());
+    std::optional<ReaderImage> inMemory = runReader(path, memory.get());
     if (!inMemory) {
         throw EngineError(QStringLiteral("Die Datenbank '%1' kann nicht übergeben werden (kein "
                                          "Speicher).")
                               .arg(path));
     }
-    return ReaderImage{std::move(*inMemory), false};
+    return std::move(*inMemory);
 }
 
 namespace {
 
-std::optional<DatabaseImage> runReader(const QString& path, int image) {
+std::optional<ReaderImage> runReader(const QString& path, int image) {
     const QString program = ReaderProgramPath();
     if (program.isEmpty()) {
         cannotStart(path, QStringLiteral("das Hilfsprogramm %1 fehlt neben dem Programm")
@@ -165,16 +167,18 @@ std::optional<DatabaseImage> runReader(const QString& path, int image) {
     if (answer.size() == 1 && answer.at(0) == AnswerNotWritten && outcome.exitedCleanly()) {
         return std::nullopt;
     }
-    if (answer.size() == 1 + 8 && answer.at(0) == AnswerImage && outcome.exitedCleanly()) {
+    if (answer.size() == 1 + 8 + 8 && answer.at(0) == AnswerImage && outcome.exitedCleanly()) {
         quint64 length = 0;
+        uint64_t hash = 0;
         std::memcpy(&length, answer.constData() + 1, sizeof length);
+        std::memcpy(&hash, answer.constData() + 1 + 8, sizeof hash);
         struct stat info {};
         if (length > 0 && length < (quint64(1) << 62) && ::fstat(image, &info) == 0 &&
             static_cast<quint64>(info.st_size) == CatalogueCache::ImageOffset + length) {
             DatabaseImage mapped = DatabaseImage::Map(image, CatalogueCache::ImageOffset,
                                                       static_cast<int64_t>(length));
             if (!mapped.isNull()) {
-                return mapped;
+                return ReaderImage{std::move(mapped), false, hash};
             }
         }
     }
@@ -333,12 +337,25 @@ void readInto(const QString& path) {
         throw DamagedError(path, QStringLiteral("die gelesenen Tabellen können nicht übergeben "
                                                 "werden"));
     }
+    // The checksum for the cache image's header is taken on a thread beside
+    // the write, while the image is still in this process's memory; the
+    // parent would otherwise read the whole image once more for it.
+    uint64_t hash = 0;
+    std::thread hasher;
+    try {
+        hasher = std::thread([&hash, data, size] { hash = CatalogueCache::ImageHash(data, size); });
+    } catch (const std::system_error&) {
+        hash = CatalogueCache::ImageHash(data, size);
+    }
     // After the room for a cache image's header, so that the file can be the
     // cache image as it stands.
     const bool written = emptied &&
                          ::lseek(ImageDescriptor, CatalogueCache::ImageOffset, SEEK_SET) ==
                              CatalogueCache::ImageOffset &&
                          WriteAll(ImageDescriptor, data, static_cast<size_t>(size));
+    if (hasher.joinable()) {
+        hasher.join();
+    }
     sqlite3_free(copy);
     if (!written) {
         // The parent hands over shared memory instead, or reports it.
@@ -350,6 +367,7 @@ void readInto(const QString& path) {
     const quint64 length = static_cast<quint64>(size);
     WriteAll(STDOUT_FILENO, &kind, 1);
     WriteAll(STDOUT_FILENO, &length, sizeof length);
+    WriteAll(STDOUT_FILENO, &hash, sizeof hash);
     // Nothing is left to do, and the parent waits for the helper's end: the
     // memory of the database goes back with the process at once, instead of
     // being freed piece by piece first.

@@ -32,12 +32,14 @@ QString ReaderProgramPath();
 /// seconds.
 int64_t ReaderTimeLimitMs(int64_t fileSize);
 
-/// The finished database image, and whether it is the one in the image file
-/// the caller gave (at CatalogueCache::ImageOffset) rather than in shared
-/// memory.
+/// The finished database image, whether it is the one in the image file the
+/// caller gave (at CatalogueCache::ImageOffset) rather than in shared memory,
+/// and its CatalogueCache::ImageHash, which the helper takes beside writing
+/// the image.
 struct ReaderImage {
     DatabaseImage image;
     bool inImageFile = false;
+    uint64_t hash = 0;
 };
 
 /// Reads the Jet/ACE file at `path` (its header checked by the caller) in the

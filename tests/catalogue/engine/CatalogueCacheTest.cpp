@@ -212,6 +212,9 @@ TEST_F(CacheTest, TheReaderWritesItsImageIntoTheNewCacheFileElseIntoSharedMemory
     ASSERT_FALSE(inFile.image.isNull());
     EXPECT_TRUE(inFile.inImageFile);
     EXPECT_EQ(header(inFile.image.data()), sqliteMagic);
+    // The checksum the reader took beside its write is the image's.
+    EXPECT_EQ(inFile.hash,
+              engine::CatalogueCache::ImageHash(inFile.image.data(), inFile.image.size()));
     char written[16] = {};
     ASSERT_EQ(::pread(file->fd(), written, sizeof written, engine::CatalogueCache::ImageOffset),
               16);
@@ -226,6 +229,7 @@ TEST_F(CacheTest, TheReaderWritesItsImageIntoTheNewCacheFileElseIntoSharedMemory
     ::close(fd);
     ASSERT_FALSE(inMemory.image.isNull());
     EXPECT_FALSE(inMemory.inImageFile);
+    EXPECT_EQ(inMemory.hash, inFile.hash);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(inMemory.image.data()),
                          static_cast<qsizetype>(inMemory.image.size())),
               QByteArray(reinterpret_cast<const char*>(inFile.image.data()),
